@@ -1,0 +1,36 @@
+#include "TApplication.h"
+
+#include <QMessageBox>
+#include <exception>
+
+#include "ErrorBoxText.h"
+
+namespace vorlix {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(Title());
+}
+
+void TApplication::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  }
+}
+
+QString TApplication::Title() const {
+  return QString::fromStdString(ProgramTitle(applicationFilePath().toStdString()));
+}
+
+void TApplication::ShowErrorBox(const std::string& errorText) {
+  const QString text = QString::fromStdString(ErrorBoxText(errorText));
+  if (ErrorBoxOverride) {
+    ErrorBoxOverride(Title(), text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, activeWindow());
+  box.exec();
+}
+
+}  // namespace vorlix

@@ -1,0 +1,32 @@
+// TApplication: the application object. Every handler of the program runs
+// through Guard(): an error raised in it ends that handler, is shown in the
+// standard error box (critical icon, one OK button, modal, titled with the
+// program's title) and the program goes on. No error unwinds through Qt.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+#include <string>
+
+namespace vorlix {
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+
+  // Runs `handler`; shows any error it raises in the error box.
+  void Guard(const std::function<void()>& handler);
+
+  // Shows `errorText` in the standard error box and returns when it is closed.
+  void ShowErrorBox(const std::string& errorText);
+
+  // The title of the error box (the program's title).
+  QString Title() const;
+
+  // Replaces the error box, e.g. by a recorder in tests; empty restores it.
+  std::function<void(const QString& title, const QString& text)> ErrorBoxOverride;
+};
+
+}  // namespace vorlix

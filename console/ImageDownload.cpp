@@ -1,0 +1,33 @@
+#include "ImageDownload.h"
+
+#include "ConsoleCommands.h"
+#include "ImageFile.h"
+#include "TComPort.h"
+
+namespace vorlix {
+
+namespace {
+
+std::uint64_t SendImage(TComPort& port, TImageFile& file, TDownloadHost& host) {
+  while (!file.AtEnd() && !host.StopRequested()) {
+    port.TransmitChar(file.ReadByte());
+    host.ProgressStep();
+    host.ProcessEvents();
+  }
+  return file.Done();
+}
+
+}  // namespace
+
+std::uint64_t DownloadImage(TComPort& port, const std::string& fileName, TDownloadHost& host) {
+  SendConsoleCommand(port, kDownloadCommand.text);
+  host.ProcessEvents();
+  Sleep(kDownloadDelayMs);
+  host.ProcessEvents();
+  if (host.StopRequested()) return 0;
+  TImageFile file(fileName);
+  host.ProgressStart(file.Size());
+  return SendImage(port, file, host);
+}
+
+}  // namespace vorlix

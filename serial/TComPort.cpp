@@ -1,0 +1,56 @@
+#include "TComPort.h"
+
+namespace vorlix {
+
+TComPort::TComPort(std::unique_ptr<TComBackend> backend)
+    : backend_(std::move(backend)), port_(DefaultComPortName()) {}
+
+TComPort::~TComPort() { backend_->Close(); }
+
+void TComPort::Open() {
+  if (backend_->IsOpen()) return;
+  backend_->Open(port_, BitsPerSecond());
+  NotifyConnectionChanged();
+}
+
+void TComPort::Close() {
+  if (!backend_->IsOpen()) return;
+  backend_->Close();
+  NotifyConnectionChanged();
+}
+
+bool TComPort::Connected() const { return backend_->IsOpen(); }
+
+void TComPort::SetPort(const std::string& port) {
+  const bool wasOpen = Connected();
+  Close();
+  port_ = port;
+  if (wasOpen) Open();
+}
+
+void TComPort::SetBaudRate(TBaudRate rate) {
+  baudRate_ = rate;
+  if (Connected()) backend_->SetBitsPerSecond(BitsPerSecond());
+}
+
+int TComPort::BitsPerSecond() const { return BaudRateToBits(baudRate_, customBaudRate_); }
+
+void TComPort::TransmitChar(char c) { backend_->TransmitChar(c); }
+
+void TComPort::WriteStr(const std::string& bytes) { backend_->Write(bytes); }
+
+void TComPort::PumpReceived() {
+  if (!Connected()) return;
+  bool hungUp = false;
+  const std::string chunk = backend_->ReadAvailable(hungUp);
+  if (hungUp) NotifyConnectionChanged();
+  if (!chunk.empty() && OnRxChunk) OnRxChunk(chunk);
+}
+
+int TComPort::PollHandle() const { return backend_->PollHandle(); }
+
+void TComPort::NotifyConnectionChanged() {
+  if (OnConnectionChanged) OnConnectionChanged();
+}
+
+}  // namespace vorlix

@@ -1,0 +1,70 @@
+// TComPort: the serial port as the program sees it. It keeps the design
+// state (port name and rate; both may change while closed or open) and
+// forwards the operations to the platform backend.
+//
+// Received data: whoever runs the UI thread's event loop watches
+// PollHandle() and calls PumpReceived() when it is ready; the port then reads
+// everything that has arrived and hands it to OnRxChunk as one chunk. So data
+// is delivered only while the UI thread processes events. When the device
+// goes away the port releases it and reports itself closed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BaudRates.h"
+#include "ComBackend.h"
+
+namespace vorlix {
+
+class TComPort {
+ public:
+  explicit TComPort(std::unique_ptr<TComBackend> backend = CreatePlatformComBackend());
+  ~TComPort();  // closes the port
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+
+  // Opens the named device at the current rate; no-op when open.
+  void Open();
+  // Stops watching, discards queued data, releases the device; no-op when closed.
+  void Close();
+  bool Connected() const;
+
+  const std::string& Port() const { return port_; }
+  // Stores the name; an open port is closed and opened again on the new name.
+  void SetPort(const std::string& port);
+
+  TBaudRate BaudRate() const { return baudRate_; }
+  // Stores the rate; an open port takes it at once.
+  void SetBaudRate(TBaudRate rate);
+  int CustomBaudRate() const { return customBaudRate_; }
+  // The line rate in bits per second that BaudRate() stands for.
+  int BitsPerSecond() const;
+
+  // Hands one byte to the driver ahead of anything else we send.
+  void TransmitChar(char c);
+  // Writes the bytes and waits until the driver has taken them.
+  void WriteStr(const std::string& bytes);
+
+  // Reads what has arrived and delivers it to OnRxChunk (nothing when empty).
+  void PumpReceived();
+  // Descriptor to watch for PumpReceived, or -1 while closed.
+  int PollHandle() const;
+
+  // Receives every chunk of received bytes, on the thread that pumps.
+  std::function<void(const std::string&)> OnRxChunk;
+  // Told after the port opened or closed (also after a hang-up), so the
+  // watcher can follow PollHandle().
+  std::function<void()> OnConnectionChanged;
+
+ private:
+  void NotifyConnectionChanged();
+
+  std::unique_ptr<TComBackend> backend_;
+  std::string port_;
+  TBaudRate baudRate_ = TBaudRate::br9600;
+  int customBaudRate_ = kDefaultCustomBaudRate;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,193 @@
+// The POSIX serial backend: a tty opened non-blocking for exclusive use.
+//
+// Exclusive use takes two locks: TIOCEXCL (refuses further opens, except by
+// root) and an flock() on the device (also holds against root, as tests and
+// CI run). Output is bounded to kOutputQueueSize bytes queued in the driver
+// (TIOCOUTQ), so what counts as sent is never seconds ahead of the wire and
+// closing throws away little; waits sleep for the time the line needs to
+// drain instead of spinning. A pseudo-terminal reports nothing queued and
+// pushes back with EAGAIN when its buffer is full, which poll() waits out.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "ComBackend.h"
+#include "EComPort.h"
+#include "PosixLine.h"
+
+namespace vorlix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxChunk = 64 * 1024;  // one delivery at most, so a flood cannot starve the UI
+
+std::string DevicePath(const std::string& port) { return "/dev/" + port; }
+
+Clock::time_point WriteDeadline(size_t bytes) {
+  return Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs +
+                                                  kWriteTimeoutPerByteMs * static_cast<long>(bytes));
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(left, 0));
+}
+
+class TPosixComBackend final : public TComBackend {
+ public:
+  ~TPosixComBackend() override { Close(); }
+
+  void Open(const std::string& port, int bitsPerSecond) override {
+    fd_ = ::open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
+    if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
+    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
+    if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
+    bitsPerSecond_ = bitsPerSecond;
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    Discard();
+    ::close(fd_);  // also drops the flock and TIOCEXCL
+    fd_ = -1;
+  }
+
+  bool IsOpen() const override { return fd_ >= 0; }
+
+  void SetBitsPerSecond(int bitsPerSecond) override {
+    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) RaiseComPortError(kErrSetState, err);
+    bitsPerSecond_ = bitsPerSecond;
+  }
+
+  void TransmitChar(char c) override {
+    if (fd_ < 0) RaiseComPortError(kErrTransmit, EBADF);
+    if (const int err = WriteAll(&c, 1, WriteDeadline(1))) RaiseComPortError(kErrTransmit, err);
+  }
+
+  void Write(const std::string& bytes) override {
+    if (fd_ < 0) RaiseComPortError(kErrWrite, EBADF);
+    if (const int err = WriteAll(bytes.data(), bytes.size(), WriteDeadline(bytes.size()))) {
+      RaiseComPortError(kErrWrite, err);
+    }
+  }
+
+  std::string ReadAvailable(bool& hungUp) override {
+    std::string chunk;
+    hungUp = false;
+    char buf[4096];
+    while (fd_ >= 0 && chunk.size() < kMaxChunk) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        chunk.append(buf, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        hungUp = (n < 0 && errno != EAGAIN) || (n == 0 && LineHungUp());
+        break;
+      }
+    }
+    if (hungUp) Release();
+    return chunk;
+  }
+
+  int PollHandle() const override { return fd_; }
+
+ private:
+  [[noreturn]] void FailOpen(const char* situation, int err) {
+    Release();
+    RaiseComPortError(situation, err);
+  }
+
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  // Discards what is queued in either direction. A device that has gone
+  // away refuses; there is nothing left to discard then.
+  void Discard() { ::tcflush(fd_, TCIOFLUSH); }
+
+  // DTR and RTS held inactive. A pseudo-terminal has no modem lines and
+  // answers ENOTTY, which is the one refusal that is fine.
+  int DropModemLines() {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (::ioctl(fd_, TIOCMBIC, &lines) == 0 || errno == ENOTTY) return 0;
+    return errno;
+  }
+
+  // A read of 0 bytes means "nothing there" in raw mode; only poll() tells
+  // whether the device has hung up.
+  bool LineHungUp() const {
+    pollfd pfd{fd_, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // Writes `size` bytes, keeping at most kOutputQueueSize queued in the
+  // driver. Returns 0 or the errno of the failure (ETIMEDOUT at `deadline`).
+  int WriteAll(const char* data, size_t size, Clock::time_point deadline) {
+    size_t done = 0;
+    while (done < size) {
+      const size_t room = RoomInQueue(deadline);
+      if (room == 0) return ETIMEDOUT;
+      const ssize_t n = ::write(fd_, data + done, std::min(room, size - done));
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        if (!WaitWritable(deadline)) return ETIMEDOUT;
+      } else if (n < 0 && errno != EINTR) {
+        return errno;
+      }
+    }
+    return 0;
+  }
+
+  // Bytes that may be written now without exceeding the output bound;
+  // sleeps while the queue drains. 0 means the deadline passed.
+  size_t RoomInQueue(Clock::time_point deadline) {
+    for (;;) {
+      int queued = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+      if (queued < kOutputQueueSize) return static_cast<size_t>(kOutputQueueSize - queued);
+      if (Clock::now() >= deadline) return 0;
+      std::this_thread::sleep_for(std::min(DrainTime(queued - kOutputQueueSize + 1),
+                                           std::chrono::microseconds(1000LL * MillisecondsLeft(deadline) + 1)));
+    }
+  }
+
+  // How long the line needs for `bytes` bytes at 10 bits each.
+  std::chrono::microseconds DrainTime(int bytes) const {
+    return std::chrono::microseconds(10'000'000LL * bytes / std::max(bitsPerSecond_, 1));
+  }
+
+  bool WaitWritable(Clock::time_point deadline) {
+    pollfd pfd{fd_, POLLOUT, 0};
+    const int ready = ::poll(&pfd, 1, MillisecondsLeft(deadline));
+    return ready > 0 || (ready < 0 && errno == EINTR);
+  }
+
+  int fd_ = -1;
+  int bitsPerSecond_ = 9600;
+};
+
+}  // namespace
+
+std::unique_ptr<TComBackend> CreatePlatformComBackend() {
+  return std::make_unique<TPosixComBackend>();
+}
+
+std::string DefaultComPortName() { return "ttyS0"; }
+
+}  // namespace vorlix

@@ -1,0 +1,21 @@
+// How a widget of ours runs the code it triggers: through the application's
+// handler guard, so a failure ends that piece of code and is shown in the
+// standard error box instead of unwinding through Qt. Without a runner the
+// code is called directly.
+#pragma once
+
+#include <functional>
+
+namespace vorlix {
+
+using THandlerRunner = std::function<void(const std::function<void()>&)>;
+
+inline void RunHandler(const THandlerRunner& runner, const std::function<void()>& handler) {
+  if (runner) {
+    runner(handler);
+  } else {
+    handler();
+  }
+}
+
+}  // namespace vorlix

@@ -1,0 +1,148 @@
+// The fixed console commands as the box sees them on its side of the line:
+// the exact bytes, the pacing, the pause before the rate switch, the rate of
+// the final carriage return, and every failure case.
+#include <gtest/gtest.h>
+
+#include "ConsoleCommands.h"
+#include "EComPort.h"
+#include "LineRecorder.h"
+#include "PtyPair.h"
+#include "TComPort.h"
+
+namespace vorlix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LineRecorder;
+using test::PtyPair;
+using Ms = std::chrono::duration<double, std::milli>;
+
+// The recorder sees a byte when its reading thread wakes; allow that much
+// jitter on the far side of a gap the sender makes at least 10 ms long.
+constexpr double kWakeJitterMs = 1.0;
+
+struct CommandRow {
+  const char* name;
+  TConsoleCommand command;
+  int rateBefore;
+  int rateAfter;
+};
+
+class CommandTest : public ::testing::TestWithParam<CommandRow> {
+ protected:
+  CommandTest() { port.SetPort(pty.PortName()); }
+  PtyPair pty;
+  TComPort port;
+};
+
+TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
+  const CommandRow& row = GetParam();
+  port.SetBaudRate(row.rateBefore == 115200 ? TBaudRate::br115200 : TBaudRate::br9600);
+  port.Open();
+  LineRecorder recorder(pty);
+  RunConsoleCommand(port, row.command);
+  const std::string text(row.command.text);
+  const bool switches = row.command.switchTo.has_value();
+  const std::string expected = text + "\r" + (switches ? "\r" : "");
+  const auto arrivals = recorder.WaitFor(expected.size(), 2s);
+  ASSERT_EQ(recorder.Bytes(), expected);
+
+  for (size_t i = 1; i <= text.size(); ++i) {  // each character 10 ms before the next one
+    EXPECT_GE(Ms(arrivals[i].time - arrivals[i - 1].time).count(), kCharDelayMs - kWakeJitterMs)
+        << "gap before byte " << i;
+    EXPECT_EQ(arrivals[i - 1].bitsPerSecond, row.rateBefore);
+  }
+  EXPECT_EQ(arrivals[text.size()].bitsPerSecond, row.rateBefore);
+  if (switches) {
+    const auto& finalCr = arrivals.back();
+    EXPECT_GE(Ms(finalCr.time - arrivals[text.size()].time).count(),
+              kRateSwitchDelayMs - kWakeJitterMs);
+    EXPECT_EQ(finalCr.bitsPerSecond, row.rateAfter);
+  }
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(port.BitsPerSecond(), row.rateAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    ::testing::Values(CommandRow{"Baud115", kBaud115Command, 9600, 115200},
+                      CommandRow{"Baud115AlreadyAt115200", kBaud115Command, 115200, 115200},
+                      CommandRow{"Baud9600", kBaud9600Command, 115200, 9600},
+                      CommandRow{"Chorus", kChorusCommand, 9600, 9600},
+                      CommandRow{"ChorusAt115200", kChorusCommand, 115200, 115200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleCommandFailures, ClosedPortSendsNothingAndChangesNothing) {
+  PtyPair pty;
+  TComPort port;
+  port.SetPort(pty.PortName());
+  for (const auto& command : {kBaud115Command, kBaud9600Command, kChorusCommand}) {
+    try {
+      RunConsoleCommand(port, command);
+      FAIL() << "no error for " << command.text;
+    } catch (const EComPort& error) {
+      EXPECT_STREQ(error.what(), "TransmitCommChar function failed (win error code: 9)");
+    }
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.BaudRate(), TBaudRate::br9600);
+  }
+  EXPECT_EQ(pty.Receive(1, 50ms), "");
+}
+
+// A backend that lets the first open through and refuses the next ones, as
+// when another program grabs the device while the PC side switches rates.
+class ReopenRefusingBackend : public TComBackend {
+ public:
+  ReopenRefusingBackend() : real_(CreatePlatformComBackend()) {}
+  void Open(const std::string& port, int bits) override {
+    if (opens_++ > 0) RaiseComPortError(kErrOpen, 16);
+    real_->Open(port, bits);
+  }
+  void Close() override { real_->Close(); }
+  bool IsOpen() const override { return real_->IsOpen(); }
+  void SetBitsPerSecond(int bits) override { real_->SetBitsPerSecond(bits); }
+  void TransmitChar(char c) override { real_->TransmitChar(c); }
+  void Write(const std::string& bytes) override { real_->Write(bytes); }
+  std::string ReadAvailable(bool& hungUp) override { return real_->ReadAvailable(hungUp); }
+  int PollHandle() const override { return real_->PollHandle(); }
+
+ private:
+  std::unique_ptr<TComBackend> real_;
+  int opens_ = 0;
+};
+
+TEST(ConsoleCommandFailures, FailedReopenLeavesPortClosedAtTheNewRateWithoutCarriageReturn) {
+  PtyPair pty;
+  TComPort port(std::make_unique<ReopenRefusingBackend>());
+  port.SetPort(pty.PortName());
+  port.Open();
+  LineRecorder recorder(pty);
+  try {
+    RunConsoleCommand(port, kBaud115Command);
+    FAIL() << "no error";
+  } catch (const EComPort& error) {
+    EXPECT_STREQ(error.what(), "Unable to open com port (win error code: 16)");
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(port.BaudRate(), TBaudRate::br115200);
+  recorder.WaitFor(13, 300ms);
+  EXPECT_EQ(recorder.Bytes(), "baud 115200\r");
+}
+
+TEST(ConsoleCommandFailures, ByteRefusedMidCommandStopsThere) {
+  PtyPair pty;
+  TComPort port;
+  port.SetPort(pty.PortName());
+  port.Open();
+  std::string seen;
+  std::thread box([&] {
+    seen = pty.Receive(3, 2s);
+    pty.HangUp();  // the adapter is pulled after three characters
+  });
+  EXPECT_THROW(SendConsoleCommand(port, "chorus 800000"), EComPort);
+  box.join();
+  EXPECT_EQ(seen, "cho");
+}
+
+}  // namespace
+}  // namespace vorlix

@@ -1,0 +1,50 @@
+#include "LineRecorder.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace vorlix::test {
+
+LineRecorder::LineRecorder(PtyPair& pty) : pty_(pty), thread_([this] { Run(); }) {}
+
+LineRecorder::~LineRecorder() {
+  stop_ = true;
+  thread_.join();
+}
+
+void LineRecorder::Run() {
+  char buf[4096];
+  while (!stop_) {
+    pollfd pfd{pty_.MasterFd(), POLLIN, 0};
+    if (poll(&pfd, 1, 5) <= 0) continue;
+    const ssize_t n = read(pty_.MasterFd(), buf, sizeof buf);
+    if (n <= 0) {  // the program's side is closed for a moment (reopen)
+      usleep(500);
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const int rate = pty_.SlaveBitsPerSecond();
+    std::lock_guard lock(mutex_);
+    for (ssize_t i = 0; i < n; ++i) arrivals_.push_back({now, buf[i], rate});
+  }
+}
+
+std::vector<TArrival> LineRecorder::WaitFor(size_t count, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (arrivals_.size() >= count || std::chrono::steady_clock::now() >= deadline) return arrivals_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string LineRecorder::Bytes() {
+  std::lock_guard lock(mutex_);
+  std::string bytes;
+  for (const auto& arrival : arrivals_) bytes += arrival.byte;
+  return bytes;
+}
+
+}  // namespace vorlix::test

@@ -1,0 +1,42 @@
+// LineRecorder: reads the box's side of a PtyPair on a thread of its own and
+// records every byte with its arrival time and the line rate in force then,
+// so tests can check pacing and rate switches as the box would see them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PtyPair.h"
+
+namespace vorlix::test {
+
+struct TArrival {
+  std::chrono::steady_clock::time_point time;
+  char byte;
+  int bitsPerSecond;
+};
+
+class LineRecorder {
+ public:
+  explicit LineRecorder(PtyPair& pty);
+  ~LineRecorder();  // stops reading
+
+  // Waits until `count` bytes arrived or `timeout` passed; returns all so far.
+  std::vector<TArrival> WaitFor(size_t count, std::chrono::milliseconds timeout);
+  std::string Bytes();
+
+ private:
+  void Run();
+
+  PtyPair& pty_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<TArrival> arrivals_;
+  std::thread thread_;
+};
+
+}  // namespace vorlix::test

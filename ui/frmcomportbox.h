@@ -1,0 +1,103 @@
+// TFormComport: the main window. It owns every component for the whole run
+// (the serial port, the terminal view bound to it, the pickers, the buttons,
+// the progress bar, the file-open dialog and the receive log) and holds the
+// design values and one handler per handled event. Every handler runs
+// through the application's guard (THandlerRunner): an error ends that
+// handler and is shown in the error box, and the window goes on.
+//
+// While an image is being sent, actions that would put foreign bytes into
+// the stream or move it to another rate or port are refused with a beep
+// ("schließen" still stops the transfer), and closing the window stops the
+// transfer before the window goes.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "THandlerRunner.h"
+
+class QLabel;
+class QPushButton;
+class QFrame;
+
+namespace vorlix {
+
+class TComPort;
+class TComPortWatcher;
+class TComComboBox;
+class TComTerminal;
+class TBevel;
+class TProgressBar;
+class TOpenDialog;
+
+class TFormComport : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFormComport(THandlerRunner runner, QWidget* parent = nullptr);
+  ~TFormComport() override;
+
+  // Appends `str` to the receive log.
+  void AddProtokollString(const std::string& str);
+
+  // Components (owned by the window).
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  TComComboBox* ComComboBox1 = nullptr;
+  TComComboBox* ComComboBox2 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QLabel* LabelComport = nullptr;
+  QFrame* Panel1 = nullptr;
+  TComTerminal* ComTerminal1 = nullptr;
+  TBevel* Bevel1 = nullptr;
+  QPushButton* ButtonClipboard = nullptr;
+  QPushButton* Beenden = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  TProgressBar* pb = nullptr;
+  std::unique_ptr<TComPort> ComPort;
+  std::unique_ptr<TOpenDialog> OpenDialog;
+  // The receive log: every byte received since the start, in arrival order.
+  std::string Protokoll;
+
+  // Handlers.
+  void Button1Click(QObject* sender);
+  void Button2Click(QObject* sender);
+  void Button3Click(QObject* sender);
+  void Button4Click(QObject* sender);
+  void Button5Click(QObject* sender);
+  void Button6Click(QObject* sender);
+  void ButtonClipboardClick(QObject* sender);
+  void BeendenClick(QObject* sender);
+  void ComTerminal1StrRecieved(QObject* sender, const std::string& str);
+
+  // True while an image is being sent.
+  bool Transferring() const { return transferring_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class TDownloadHostImpl;
+
+  void SetUpWindow();
+  void CreateControls();
+  void SetUpPort();
+  void WireButtons();
+  void WireTerminal();
+  void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
+  void SendTyped(const std::string& bytes);
+  bool RefusedDuringTransfer();
+
+  THandlerRunner runner_;
+  TComPortWatcher* watcher_ = nullptr;
+  bool transferring_ = false;
+  bool stopTransfer_ = false;
+  bool closeAfterTransfer_ = false;
+};
+
+}  // namespace vorlix
