@@ -1,0 +1,50 @@
+// A main window as the program builds it, with the error box recorded
+// instead of shown and its port moved to a pseudo-terminal playing the box.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "PtyPair.h"
+#include "TApplication.h"
+#include "TComPort.h"
+#include "frmcomportbox.h"
+
+namespace vorlix::test {
+
+class FormTest : public ::testing::Test {
+ protected:
+  FormTest() : form(Runner()) {
+    App().ErrorBoxOverride = [this](const QString& title, const QString& text) {
+      errorTitles.push_back(title);
+      errors.push_back(text);
+    };
+    form.ComPort->SetPort(pty.PortName());
+  }
+  ~FormTest() override { App().ErrorBoxOverride = nullptr; }
+
+  static TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+  static THandlerRunner Runner() {
+    return [](const std::function<void()>& handler) { App().Guard(handler); };
+  }
+
+  // Processes events until `done` holds or `ms` passed.
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 2000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+  }
+
+  PtyPair pty;
+  TFormComport form;
+  std::vector<QString> errors;
+  std::vector<QString> errorTitles;
+};
+
+}  // namespace vorlix::test

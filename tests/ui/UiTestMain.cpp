@@ -1,0 +1,11 @@
+// Window tests run inside the application object, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include "TApplication.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vorlix::TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
