@@ -1,0 +1,217 @@
+// The console interpreter: what each command line answers, the rate switch
+// with its wait for ENTER, the download until the line is idle, and the
+// banner's bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "BoxConsole.h"
+#include "Crc32.h"
+
+namespace vorlix::boxsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+const SimClock::time_point kStart{std::chrono::seconds(1000)};
+
+std::string All(TBoxConsole& console) { return console.TakeOutput(SIZE_MAX); }
+
+TConsoleSettings Settings() {
+  TConsoleSettings settings;
+  settings.idle = 300ms;
+  settings.downloadWait = 3000ms;
+  return settings;
+}
+
+struct TLineRow {
+  std::string typed;
+  std::string answer;  // everything the console sends back
+  TConsoleMode mode;
+};
+
+class ConsoleLines : public testing::TestWithParam<TLineRow> {};
+
+TEST_P(ConsoleLines, AnswersAndEntersTheMode) {
+  TBoxConsole console(Settings());
+  console.Receive(GetParam().typed, kStart);
+  EXPECT_EQ(All(console), GetParam().answer);
+  EXPECT_EQ(console.Mode(), GetParam().mode);
+  EXPECT_EQ(console.Rate(), 9600);  // a switch waits for its delay
+}
+
+const std::string kP(kPrompt);
+const std::string kNulWord("a\0b", 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleLines,
+    testing::Values(
+        TLineRow{"\r", "\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"   \r", "   \r\n" + kP, TConsoleMode::Command},
+        TLineRow{"xyz\r", "xyz\r\nunknown command: xyz\r\n" + kP, TConsoleMode::Command},
+        TLineRow{" xyz  abc \r", " xyz  abc \r\nunknown command: xyz\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"HELP\r", "HELP\r\nunknown command: HELP\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"help\r", "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"xyz", "xyz", TConsoleMode::Command},
+        TLineRow{"xyz\n", "xyz", TConsoleMode::Command},
+        TLineRow{"x\r\n", "x\r\nunknown command: x\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"ab\bc\r", "ab\b \bc\r\nunknown command: ac\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"ab\x7f\x7f\x7fz\r", "ab\b \b\b \bz\r\nunknown command: z\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"baud\r", "baud\r\nbaud: usage: baud RATE\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"baud 1234\r", "baud 1234\r\nbaud: unsupported rate: 1234\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"baud 115200\r",
+                 "baud 115200\r\n## Switch baudrate to 115200 bps and press ENTER ...\r\n",
+                 TConsoleMode::SwitchingRate},
+        TLineRow{"baud 9600\r",
+                 "baud 9600\r\n## Switch baudrate to 9600 bps and press ENTER ...\r\n",
+                 TConsoleMode::SwitchingRate},
+        TLineRow{"dl 800000\r", "dl 800000\r\ndl: loading image to 0x800000\r\n",
+                 TConsoleMode::Download},
+        TLineRow{"dl\r", "dl\r\ndl: usage: dl ADDRESS\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"dl 80000g\r", "dl 80000g\r\ndl: usage: dl ADDRESS\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"chorus 800000\r",
+                 "chorus 800000\r\nchorus: image at 0x800000\r\nchorus: no image loaded\r\n"
+                 "chorus: done\r\n" +
+                     kP,
+                 TConsoleMode::Command},
+        TLineRow{"chorus\r", "chorus\r\nchorus: usage: chorus ADDRESS\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{kNulWord + "\r", kNulWord + "\r\nunknown command: " + kNulWord + "\r\n" + kP,
+                 TConsoleMode::Command}));
+
+TEST(BoxConsole, AnOverlongLineRingsTheBellAndKeepsItsStart) {
+  TBoxConsole console(Settings());
+  const std::string typed(kMaxLineLength + 5, 'q');
+  console.Receive(typed + "\r", kStart);
+  EXPECT_EQ(All(console), std::string(kMaxLineLength, 'q') + std::string(5, '\a') + "\r\n" +
+                              "unknown command: " + std::string(kMaxLineLength, 'q') + "\r\n" + kP);
+}
+
+TEST(BoxConsole, BackspaceOnAnEmptyLineSendsNothing) {
+  TBoxConsole console(Settings());
+  console.Receive("\b\x7f", kStart);
+  EXPECT_EQ(All(console), "");
+}
+
+class RateSwitch : public testing::TestWithParam<int> {};
+
+TEST_P(RateSwitch, SwitchesOnceTheAnswerIsOutThenWaitsForEnter) {
+  const int rate = GetParam();
+  TBoxConsole console(Settings());
+  console.Receive("baud " + std::to_string(rate) + "\r", kStart);
+  All(console);
+  EXPECT_EQ(console.NextDeadline(), kStart + kRateSwitchDelay);
+  console.Tick(kStart + kRateSwitchDelay - 1ms, true);
+  EXPECT_EQ(console.Rate(), 9600);
+  console.Tick(kStart + kRateSwitchDelay, false);  // answer still leaving
+  EXPECT_EQ(console.Rate(), 9600);
+  console.Receive("lost", kStart + kRateSwitchDelay);
+  console.Tick(kStart + kRateSwitchDelay + 5ms, true);
+  EXPECT_EQ(console.Rate(), rate);
+  EXPECT_EQ(console.Mode(), TConsoleMode::AwaitEnter);
+  EXPECT_EQ(console.NextDeadline(), std::nullopt);
+  console.Receive("ignored", kStart + 100ms);
+  EXPECT_EQ(All(console), "");
+  console.Receive("\rhelp", kStart + 200ms);
+  EXPECT_EQ(All(console), kP + "help");
+  EXPECT_EQ(console.Mode(), TConsoleMode::Command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Supported, RateSwitch, testing::Values(9600, 19200, 38400, 57600, 115200));
+
+std::string BinaryImage(std::size_t size) {
+  std::string image(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  return image;
+}
+
+std::string DlAnswer(const std::string& image) {
+  char text[80];
+  std::snprintf(text, sizeof text, "dl: received %zu bytes, crc32 0x%08x\r\n", image.size(),
+                Crc32(image));
+  return text + kP;
+}
+
+TEST(BoxConsole, DownloadKeepsEveryByteUntilTheLineIsIdle) {
+  TBoxConsole console(Settings());
+  const std::string image = BinaryImage(70000) + "\r\rdl 800000\r";
+  console.Receive("dl 800000\r" + image.substr(0, 10), kStart);
+  All(console);
+  auto at = kStart;
+  for (std::size_t offset = 10; offset < image.size(); offset += 1000) {
+    at += 100ms;
+    console.Receive(std::string_view(image).substr(offset, 1000), at);
+    console.Tick(at, true);
+  }
+  EXPECT_EQ(All(console), "");
+  EXPECT_EQ(console.NextDeadline(), at + 300ms);
+  console.Tick(at + 299ms, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Download);
+  console.Tick(at + 300ms, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Command);
+  EXPECT_EQ(All(console), DlAnswer(image));
+  EXPECT_EQ(console.TakeImage(), image);
+  EXPECT_EQ(console.TakeImage(), std::nullopt);
+
+  console.Receive("chorus 800000\r", at + 1s);
+  char sizeLine[80];
+  std::snprintf(sizeLine, sizeof sizeLine, "chorus: %zu bytes, crc32 0x%08x\r\n", image.size(),
+                Crc32(image));
+  EXPECT_EQ(All(console), "chorus 800000\r\nchorus: image at 0x800000\r\n" + std::string(sizeLine) +
+                              "chorus: done\r\n" + kP);
+}
+
+TEST(BoxConsole, DownloadWithoutAnyByteEndsAfterTheStartWait) {
+  TBoxConsole console(Settings());
+  console.Receive("dl 800000\r", kStart);
+  All(console);
+  console.Tick(kStart + 2999ms, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Download);
+  console.Tick(kStart + 3000ms, true);
+  EXPECT_EQ(All(console), "dl: received 0 bytes, crc32 0x00000000\r\n" + kP);
+  EXPECT_EQ(console.TakeImage(), std::string());
+}
+
+TEST(BoxConsole, TakeOutputHandsOutInOrderAndInPieces) {
+  TBoxConsole console(Settings());
+  console.Receive("help\r", kStart);
+  EXPECT_TRUE(console.HasOutput());
+  EXPECT_EQ(console.TakeOutput(3), "hel");
+  EXPECT_EQ(console.TakeOutput(3), "p\r\n");
+  All(console);
+  EXPECT_FALSE(console.HasOutput());
+}
+
+TEST(Banner, CarriesEscapesOneNulAndTheDsidValues) {
+  const std::string dsid = "aa:bb:cc:dd:ee:ff:00:11";
+  const std::string banner = BannerText(dsid);
+  EXPECT_EQ(std::count(banner.begin(), banner.end(), '\0'), 1);
+  EXPECT_NE(banner.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(banner.find("\x1b[H"), std::string::npos);
+  EXPECT_NE(banner.find("\x1b[1;34m"), std::string::npos);
+  EXPECT_TRUE(std::string_view(banner).ends_with("\r\n" + kP));
+  std::size_t markers = 0;
+  for (auto at = banner.find("dsID"); at != std::string::npos; at = banner.find("dsID", at + 1)) {
+    ++markers;
+    EXPECT_EQ(banner.substr(at + 5, dsid.size()), dsid) << "marker at " << at;
+  }
+  EXPECT_EQ(markers, 3u);
+  EXPECT_EQ(dsid.size(), 23u);
+}
+
+TEST(Banner, QueueBannerUsesTheConfiguredDsid) {
+  TConsoleSettings settings = Settings();
+  settings.dsid = "short";
+  TBoxConsole console(settings);
+  console.QueueBanner();
+  EXPECT_EQ(All(console), BannerText("short"));
+  EXPECT_NE(BannerText("short").find("dsID=short\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlix::boxsim

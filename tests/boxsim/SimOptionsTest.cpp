@@ -1,0 +1,75 @@
+// The command line: each option lands in its field; malformed lines throw.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SimOptions.h"
+
+namespace vorlix::boxsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SimOptions, DefaultsWithoutArguments) {
+  const TSimOptions o = ParseOptions({});
+  EXPECT_EQ(o.rate, 9600);
+  EXPECT_EQ(o.dsid, kDefaultDsid);
+  EXPECT_EQ(o.idle, 300ms);
+  EXPECT_EQ(o.bannerDelay, 100ms);
+  EXPECT_EQ(o.downloadWait, 3000ms);
+  EXPECT_FALSE(o.bannerNow || o.noise || o.sink || o.help);
+  EXPECT_FALSE(o.hangupAfter.has_value());
+  EXPECT_TRUE(o.link.empty() && o.log.empty() && o.imageOut.empty());
+}
+
+struct TOptionRow {
+  std::vector<std::string> args;
+  std::function<bool(const TSimOptions&)> holds;
+};
+
+class ValidOptions : public testing::TestWithParam<TOptionRow> {};
+
+TEST_P(ValidOptions, SetTheirField) {
+  EXPECT_TRUE(GetParam().holds(ParseOptions(GetParam().args)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValidOptions,
+    testing::Values(
+        TOptionRow{{"--rate", "115200"}, [](const TSimOptions& o) { return o.rate == 115200; }},
+        TOptionRow{{"--link", "/tmp/x"}, [](const TSimOptions& o) { return o.link == "/tmp/x"; }},
+        TOptionRow{{"--dsid", "a b"}, [](const TSimOptions& o) { return o.dsid == "a b"; }},
+        TOptionRow{{"--banner-now"}, [](const TSimOptions& o) { return o.bannerNow; }},
+        TOptionRow{{"--banner-delay-ms", "0"},
+                   [](const TSimOptions& o) { return o.bannerDelay == 0ms; }},
+        TOptionRow{{"--idle-ms", "50"}, [](const TSimOptions& o) { return o.idle == 50ms; }},
+        TOptionRow{{"--dl-wait-ms", "10"},
+                   [](const TSimOptions& o) { return o.downloadWait == 10ms; }},
+        TOptionRow{{"--image-out", "i.bin"},
+                   [](const TSimOptions& o) { return o.imageOut == "i.bin"; }},
+        TOptionRow{{"--log", "l.txt"}, [](const TSimOptions& o) { return o.log == "l.txt"; }},
+        TOptionRow{{"--hangup-after", "0"},
+                   [](const TSimOptions& o) { return o.hangupAfter == 0u; }},
+        TOptionRow{{"--noise", "--sink"}, [](const TSimOptions& o) { return o.noise && o.sink; }},
+        TOptionRow{{"--help"}, [](const TSimOptions& o) { return o.help; }},
+        TOptionRow{{"--rate", "300", "--rate", "9600"},
+                   [](const TSimOptions& o) { return o.rate == 9600; }}));
+
+class InvalidOptions : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(InvalidOptions, Throw) { EXPECT_THROW(ParseOptions(GetParam()), std::invalid_argument); }
+
+INSTANTIATE_TEST_SUITE_P(Table, InvalidOptions,
+                         testing::Values(std::vector<std::string>{"--bogus"},
+                                         std::vector<std::string>{"--rate"},
+                                         std::vector<std::string>{"--rate", "fast"},
+                                         std::vector<std::string>{"--rate", "9600x"},
+                                         std::vector<std::string>{"--rate", "-9600"},
+                                         std::vector<std::string>{"--rate", "49"},
+                                         std::vector<std::string>{"--rate", "4000001"},
+                                         std::vector<std::string>{"--idle-ms", ""},
+                                         std::vector<std::string>{"--hangup-after", "1e3"},
+                                         std::vector<std::string>{"rate", "9600"}));
+
+}  // namespace
+}  // namespace vorlix::boxsim

@@ -1,0 +1,58 @@
+// TBoxSession: the box at the end of the line. It sits between the wire
+// (bytes as the PC sent them, at the PC's rate) and the console (bytes as
+// the box's UART perceives them, at the box's rate):
+//  - received bytes are logged, garbled when the two rates differ, and
+//    handed to the console;
+//  - bytes for the wire are the console's output, then noise when the noise
+//    switch is on, garbled when the rates differ at the moment they leave;
+//  - with a hang-up count set it takes no byte beyond that count and then
+//    reports the hang-up as due.
+// Pacing and the pty are the caller's; the session never blocks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "BoxConsole.h"
+#include "ByteLog.h"
+#include "Garbler.h"
+#include "Noise.h"
+
+namespace vorlix::boxsim {
+
+struct TSessionSettings {
+  TConsoleSettings console;
+  std::optional<std::uint64_t> hangupAfter;
+  bool noise = false;
+};
+
+class TBoxSession {
+ public:
+  TBoxSession(TSessionSettings settings, TByteLog log);
+
+  TBoxConsole& Console() { return console_; }
+  const TBoxConsole& Console() const { return console_; }
+
+  // Bytes that may still be received before the hang-up (SIZE_MAX: no limit).
+  std::size_t ReceiveRoom() const;
+  bool HangupDue() const;
+  std::uint64_t Received() const { return received_; }
+
+  // Bytes the PC sent at `pcRate`, read from the wire at `now`.
+  void Receive(std::string_view wire, int pcRate, SimClock::time_point now);
+  // Up to `max` bytes for the wire now that the PC listens at `pcRate`.
+  std::string Transmit(std::size_t max, int pcRate);
+
+ private:
+  TSessionSettings settings_;
+  TByteLog log_;
+  TBoxConsole console_;
+  TGarbler inbound_;
+  TGarbler outbound_;
+  TNoiseSource noise_;
+  std::uint64_t received_ = 0;
+};
+
+}  // namespace vorlix::boxsim

@@ -1,0 +1,32 @@
+#include "ImageReceiver.h"
+
+#include <utility>
+
+#include "Crc32.h"
+
+namespace vorlix::boxsim {
+
+void TImageReceiver::Start(SimClock::time_point now) {
+  active_ = true;
+  startedAt_ = now;
+  image_.clear();
+  crc_ = 0;
+}
+
+void TImageReceiver::Feed(std::string_view bytes, SimClock::time_point now) {
+  if (!active_ || bytes.empty()) return;
+  image_.append(bytes);
+  crc_ = Crc32Update(crc_, bytes);
+  lastByteAt_ = now;
+}
+
+SimClock::time_point TImageReceiver::Deadline() const {
+  return image_.empty() ? startedAt_ + startWait_ : lastByteAt_ + idle_;
+}
+
+std::string TImageReceiver::Finish() {
+  active_ = false;
+  return std::exchange(image_, std::string());
+}
+
+}  // namespace vorlix::boxsim
