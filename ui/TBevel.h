@@ -7,6 +7,8 @@
 namespace vorlix {
 
 class TBevel : public QWidget {
+  Q_OBJECT
+
  public:
   using QWidget::QWidget;
 

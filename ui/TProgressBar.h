@@ -10,6 +10,8 @@
 namespace vorlix {
 
 class TProgressBar : public QProgressBar {
+  Q_OBJECT
+
  public:
   explicit TProgressBar(QWidget* parent = nullptr);
 

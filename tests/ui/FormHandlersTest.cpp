@@ -124,7 +124,9 @@ TEST_F(FormTest, TypedKeysGoToTheBoxOnlyWhileThePortIsOpen) {
   QTest::keyClicks(form.ComTerminal1, "ab");  // closed: nothing, no error
   EXPECT_EQ(pty.Receive(1, 20ms), "");
   Click(form.Button5);
-  QTest::keyClicks(form.ComTerminal1, "lsä");
+  QTest::keyClicks(form.ComTerminal1, "ls");
+  QTest::sendKeyEvent(QTest::Click, form.ComTerminal1, Qt::Key_Adiaeresis, QString::fromUtf8("ä"),
+                      Qt::NoModifier);  // on a German keyboard
   QTest::keyClick(form.ComTerminal1, Qt::Key_Return);
   EXPECT_EQ(pty.Receive(4, 1s), "ls\xE4\r");
   EXPECT_TRUE(errors.empty());
@@ -132,19 +134,19 @@ TEST_F(FormTest, TypedKeysGoToTheBoxOnlyWhileThePortIsOpen) {
 }
 
 TEST_F(FormTest, ClipboardGetsTheMaskedReportAndTheLogStaysAsReceived) {
-  const std::string log = std::string("boot\0", 5) + "dsID: 00:11:22:33:44:55:66:77 ok\r\n\xE4";
+  const std::string log = std::string("boot\0", 5) + "dsID:00:11:22:33:44:55:66:77 ok\r\n\xE4";
   form.AddProtokollString(log);
   Click(form.ButtonClipboard);
   const QString expected =
-      QString::fromUtf8("boot dsID: www.vorlix.example      ok\r\nä\r\n------ Zusatzinformationen ------\r\n"
+      QString::fromUtf8("boot dsID:www.vorlix.example      ok\r\nä\r\n------ Zusatzinformationen ------\r\n"
                         "Betriebssystem: ") +
       QString::fromStdString(GetWindowsVersionText()) +
       "\r\nVORLIX Version: 1.5.9\r\n------ Powered by www.vorlix.example ------";
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());
   EXPECT_EQ(form.Protokoll, log);
   QGuiApplication::clipboard()->clear();
   Click(form.ButtonClipboard);  // again: the same report
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());
 }
 
 TEST_F(FormTest, BeendenWithThePortOpenEndsTheProgramAndReleasesThePort) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "FormFixture.h"
+#include "TComComboBox.h"
 #include "TComTerminal.h"
 #include "TProgressBar.h"
 
@@ -59,7 +60,9 @@ TEST_F(FormTest, EveryControlStandsWhereTheDesignPutsIt) {
     EXPECT_STREQ(widget->metaObject()->className(), row.className) << row.name;
     EXPECT_EQ(widget->parentWidget()->objectName(), row.parent) << row.name;
     EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
-    if (row.text != nullptr) EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text)) << row.name;
+    if (row.text != nullptr) {
+      EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text)) << row.name;
+    }
     EXPECT_TRUE(widget->isEnabled()) << row.name;
   }
 }

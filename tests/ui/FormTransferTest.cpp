@@ -95,7 +95,8 @@ TEST_F(TransferTest, ActionsThatWouldCorruptTheStreamAreRefusedWhileItRuns) {
     emit form.ComComboBox2->activated(index);
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  recorder.WaitFor(10 + image.size() + 1, 3s);
+  recorder.WaitFor(10 + image.size(), 3s);
+  recorder.WaitFor(10 + image.size() + 1, 200ms);  // nothing more may follow
   EXPECT_TRUE(tried);
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
   EXPECT_EQ(pty.SlaveBitsPerSecond(), 9600);

@@ -1,0 +1,181 @@
+// The image transfer against a far side that reads at the line's pace
+// (bytes/s = rate/10, the box simulator's pacer), side by side with a plain
+// `cat image > pty` into the same paced reader. Prints, per rate, the time
+// from the first to the last image byte as a ratio to the line's own time
+// (bytes x 10 / rate; the goal for our transfer is <= 1.01), the program's
+// CPU time per MiB at 115200, and the unpaced throughput through a pty.
+//
+// The transfer is the window's own "dl" handler (offscreen platform): one
+// byte handed to the driver, one progress step and one event pass a byte.
+#include <asm/termbits.h>
+#include <QPushButton>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "LinePacer.h"
+#include "PtyPair.h"
+#include "TApplication.h"
+#include "TComPort.h"
+#include "TOpenDialog.h"
+#include "frmcomportbox.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vorlix::test::PtyPair;
+
+constexpr size_t kImageSize = 256 * 1024;
+constexpr size_t kCommandBytes = 10;  // "dl 800000\r"
+
+// Reads the box's side at the line's pace (or as fast as it can when `rate`
+// is 0) and notes when the first byte after `skip` and the last one came.
+class PacedReader {
+ public:
+  PacedReader(PtyPair& pty, int rate, size_t skip, size_t expected)
+      : pty_(pty), rate_(rate), skip_(skip), expected_(expected), thread_([this] { Run(); }) {}
+  ~PacedReader() { thread_.join(); }
+
+  double Seconds() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return std::chrono::duration<double>(last_ - first_).count();
+  }
+  size_t Received() const { return got_; }
+
+ private:
+  void Run() {
+    vorlix::boxsim::TLinePacer pacer(rate_ > 0 ? rate_ : 1, Clock::now());
+    char buf[4096];
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (got_ < expected_ && Clock::now() < deadline) {
+      size_t budget = rate_ > 0 ? pacer.Budget(Clock::now()) : sizeof buf;
+      if (budget == 0) {
+        std::this_thread::sleep_until(pacer.ReadyAt(pacer.WakeChunk()));
+        continue;
+      }
+      const ssize_t n = read(pty_.MasterFd(), buf, std::min(budget, sizeof buf));
+      if (n <= 0) {
+        pacer.MarkIdle();
+        pollfd pfd{pty_.MasterFd(), POLLIN, 0};
+        poll(&pfd, 1, 1);
+        continue;
+      }
+      const auto now = Clock::now();
+      if (rate_ > 0) pacer.Consume(static_cast<size_t>(n), now);
+      if (got_ <= skip_ && got_ + static_cast<size_t>(n) > skip_) first_ = now;
+      got_ += static_cast<size_t>(n);
+      last_ = now;
+    }
+  }
+
+  PtyPair& pty_;
+  int rate_;
+  size_t skip_;
+  size_t expected_;
+  std::atomic<size_t> got_{0};
+  Clock::time_point first_{}, last_{};
+  std::thread thread_;
+};
+
+// Holds the pty's slave open in raw mode at `rate`, as a serial port
+// configured for the transfer would be, while `cat` writes into it.
+int OpenRawSlave(const std::string& path, int rate) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  struct termios2 tio {};
+  ioctl(fd, TCGETS2, &tio);
+  tio.c_iflag = 0;
+  tio.c_oflag = 0;
+  tio.c_lflag = 0;
+  tio.c_cflag = CS8 | CREAD | CLOCAL | BOTHER;
+  tio.c_ispeed = tio.c_ospeed = static_cast<speed_t>(rate);
+  ioctl(fd, TCSETS2, &tio);
+  return fd;
+}
+
+double CatSeconds(const std::string& image, int rate) {
+  PtyPair pty;
+  const int slave = OpenRawSlave(pty.DevicePath(), rate > 0 ? rate : 115200);
+  PacedReader reader(pty, rate, 0, kImageSize);
+  const std::string command = "cat '" + image + "' > " + pty.DevicePath();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+  const double seconds = reader.Seconds();
+  close(slave);
+  return seconds;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct TOurRun {
+  double lineSeconds;
+  double cpuSeconds;
+};
+
+TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud) {
+  PtyPair pty;
+  vorlix::TFormComport form([](const std::function<void()>& handler) { handler(); });
+  form.ComPort->SetPort(pty.PortName());
+  form.ComPort->SetBaudRate(baud);
+  form.ComPort->Open();
+  form.OpenDialog->Answer = [&] { return std::optional<QString>(QString::fromStdString(image)); };
+  PacedReader reader(pty, rate, kCommandBytes, kCommandBytes + kImageSize);
+  const double cpuBefore = ThreadCpuSeconds();
+  form.Button2Click(form.Button2);
+  const double cpu = ThreadCpuSeconds() - cpuBefore;
+  const double seconds = reader.Seconds();
+  if (reader.Received() != kCommandBytes + kImageSize) std::fprintf(stderr, "short transfer\n");
+  return {seconds, cpu};
+}
+
+std::string MakeImage() {
+  std::mt19937 random(42);
+  std::string bytes(kImageSize, '\0');
+  for (auto& b : bytes) b = static_cast<char>(random());
+  const std::string path = "/tmp/vorlix_bench_image_" + std::to_string(getpid());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vorlix::TApplication app(argc, argv);
+  const std::string image = MakeImage();
+  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate)\n", kImageSize);
+  std::printf("%-8s %-12s %-12s %-12s %-12s\n", "rate", "line time", "cat ratio", "vorlix ratio",
+              "vorlix CPU");
+  struct Row {
+    int rate;
+    vorlix::TBaudRate baud;
+  };
+  for (const Row row : {Row{115200, vorlix::TBaudRate::br115200}, Row{256000, vorlix::TBaudRate::br256000}}) {
+    const double lineTime = (kImageSize - 1) * 10.0 / row.rate;
+    const double cat = CatSeconds(image, row.rate);
+    const TOurRun ours = OurSeconds(image, row.rate, row.baud);
+    const double mib = kImageSize / (1024.0 * 1024.0);
+    std::printf("%-8d %9.3f s  %10.4f  %12.4f  %8.1f ms/MiB\n", row.rate, lineTime, cat / lineTime,
+                ours.lineSeconds / lineTime, ours.cpuSeconds * 1000 / mib);
+  }
+  const double catUnpaced = CatSeconds(image, 0);
+  const TOurRun oursUnpaced = OurSeconds(image, 0, vorlix::TBaudRate::br256000);
+  std::printf("unpaced through a pty: cat %.0f bytes/s, vorlix %.0f bytes/s (%.2f us a byte)\n",
+              kImageSize / catUnpaced, kImageSize / oursUnpaced.lineSeconds,
+              oursUnpaced.lineSeconds * 1e6 / kImageSize);
+  std::remove(image.c_str());
+  return 0;
+}
