@@ -13,6 +13,8 @@ inline constexpr int kClientHeight = 477;
 inline constexpr int kLeft = 349;
 inline constexpr int kTop = 201;
 inline constexpr std::string_view kFontName = "MS Sans Serif";
+// Where the design's font is missing (Linux), its metric twin stands in.
+inline constexpr std::string_view kFontStandIn = "Liberation Sans";
 inline constexpr int kFontPixelHeight = 11;
 
 enum class TControlKind { Label, PortPicker, BaudPicker, Button, Panel, Terminal, Bevel, ProgressBar };

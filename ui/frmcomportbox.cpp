@@ -1,6 +1,7 @@
 #include "frmcomportbox.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
@@ -41,6 +42,14 @@ template <typename T>
 T* PlaceWithText(T* widget, std::string_view name) {
   Place(widget, name)->setText(Text(design::Control(name).text));
   return widget;
+}
+
+// Labels size themselves to their text, as the design's labels do: where
+// the stand-in font runs wider than the design's, the text is not clipped.
+QLabel* PlaceLabel(QLabel* label, std::string_view name) {
+  PlaceWithText(label, name);
+  label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  return label;
 }
 
 }  // namespace
@@ -88,19 +97,20 @@ void TFormComport::SetUpWindow() {
   move(design::kLeft, design::kTop);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  QFont::insertSubstitution(Text(design::kFontName), Text(design::kFontStandIn));
   QFont font(Text(design::kFontName));
   font.setPixelSize(design::kFontPixelHeight);
   setFont(font);
 }
 
 void TFormComport::CreateControls() {
-  Label1 = PlaceWithText(new QLabel(this), "Label1");
-  Label2 = PlaceWithText(new QLabel(this), "Label2");
+  Label1 = PlaceLabel(new QLabel(this), "Label1");
+  Label2 = PlaceLabel(new QLabel(this), "Label2");
   ComComboBox1 = Place(new TComComboBox(TComProperty::cpPort, this), "ComComboBox1");
   ComComboBox2 = Place(new TComComboBox(TComProperty::cpBaudRate, this), "ComComboBox2");
   Button5 = PlaceWithText(new QPushButton(this), "Button5");
   Button6 = PlaceWithText(new QPushButton(this), "Button6");
-  LabelComport = PlaceWithText(new QLabel(this), "LabelComport");
+  LabelComport = PlaceLabel(new QLabel(this), "LabelComport");
   Panel1 = Place(new QFrame(this), "Panel1");
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   ComTerminal1 = Place(new TComTerminal(Panel1), "ComTerminal1");

@@ -59,7 +59,14 @@ TEST_F(FormTest, EveryControlStandsWhereTheDesignPutsIt) {
     ASSERT_NE(widget, nullptr) << row.name;
     EXPECT_STREQ(widget->metaObject()->className(), row.className) << row.name;
     EXPECT_EQ(widget->parentWidget()->objectName(), row.parent) << row.name;
-    EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
+    if (qobject_cast<QLabel*>(widget) != nullptr) {  // labels grow to fit their text
+      EXPECT_EQ(widget->pos(), row.geometry.topLeft()) << row.name;
+      EXPECT_EQ(widget->height(), row.geometry.height()) << row.name;
+      EXPECT_GE(widget->width(), row.geometry.width()) << row.name;
+      EXPECT_GE(widget->width(), widget->sizeHint().width()) << row.name;
+    } else {
+      EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
+    }
     if (row.text != nullptr) {
       EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text)) << row.name;
     }
