@@ -6,6 +6,7 @@
 // error number. A backend never shows anything and never retries.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ class TComBackend {
   // A descriptor that becomes readable when data or a hang-up waits, or -1
   // when closed (POSIX); backends that watch on a thread return -1.
   virtual int PollHandle() const = 0;
+  // For backends that watch the line on a thread of their own (PollHandle()
+  // -1): `handler` is called on that thread whenever received data waits or
+  // the device has gone away, and must only get the UI thread to call
+  // ReadAvailable(). It stays set across Close() and Open(); once the setter
+  // returns, the previous handler is not running and is never called again.
+  // Backends with a descriptor to poll never call it.
+  virtual void SetDataWaitingHandler(std::function<void()> handler) { static_cast<void>(handler); }
 };
 
 // The backend of the platform this program runs on.

@@ -49,6 +49,10 @@ void TComPort::PumpReceived() {
 
 int TComPort::PollHandle() const { return backend_->PollHandle(); }
 
+void TComPort::SetDataWaitingHandler(std::function<void()> handler) {
+  backend_->SetDataWaitingHandler(std::move(handler));
+}
+
 void TComPort::NotifyConnectionChanged() {
   if (OnConnectionChanged) OnConnectionChanged();
 }

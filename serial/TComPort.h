@@ -51,6 +51,11 @@ class TComPort {
   void PumpReceived();
   // Descriptor to watch for PumpReceived, or -1 while closed.
   int PollHandle() const;
+  // Where the port watches the line on a thread of its own (Windows), it
+  // calls `handler` on that thread whenever data waits; the handler must only
+  // get the UI thread to call PumpReceived(). Stays set across close and
+  // open; once this returns, the previous handler is never called again.
+  void SetDataWaitingHandler(std::function<void()> handler);
 
   // Receives every chunk of received bytes, on the thread that pumps.
   std::function<void(const std::string&)> OnRxChunk;

@@ -1,5 +1,6 @@
 // TComPortWatcher: hands received data of a TComPort to the UI thread. It
-// watches the port's descriptor with a QSocketNotifier, so data is delivered
+// watches the port's descriptor with a QSocketNotifier (POSIX), or takes the
+// signal of the backend's own watcher thread (Windows), so data is delivered
 // exactly when the UI thread processes events (event loop, modal dialogs,
 // explicit event passes) and never while that thread is blocked. It follows
 // the port through open, close and hang-up; after a hang-up nothing is
@@ -26,6 +27,7 @@ class TComPortWatcher : public QObject {
 
  private:
   void Rewatch();
+  void Pump();
   void DropNotifier();
 
   TComPort& port_;

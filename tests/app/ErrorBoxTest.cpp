@@ -85,6 +85,7 @@ TEST_F(GuardTest, TheRealBoxIsModalCriticalWithOneOkButton) {
 }  // namespace vorlix
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   vorlix::TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

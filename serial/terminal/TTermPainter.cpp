@@ -1,0 +1,143 @@
+#include "TTermPainter.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vorlix {
+
+namespace {
+
+QColor ToColor(TTermRgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+// Foreground and background as painted: reverse video swaps them.
+std::pair<TTermRgb, TTermRgb> PaintedColors(const TTermCell& cell) {
+  if (cell.attrs & kTermReverse) return {cell.bg, cell.fg};
+  return {cell.fg, cell.bg};
+}
+
+bool SameLook(const TTermCell& a, const TTermCell& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.attrs == b.attrs;
+}
+
+bool IsBlank(std::span<const TTermCell> run) {
+  return std::all_of(run.begin(), run.end(), [](const TTermCell& c) { return c.ch == U' '; });
+}
+
+void AppendChar(QString& text, char32_t c) {
+  if (QChar::requiresSurrogates(c)) {
+    text += QChar(QChar::highSurrogate(c));
+    text += QChar(QChar::lowSurrogate(c));
+  } else {
+    text += QChar(static_cast<char16_t>(c));
+  }
+}
+
+}  // namespace
+
+TTermPainter::TTermPainter(const QFont& font) : font_(font) {
+  QFont bold = font;
+  bold.setBold(true);
+  rawFonts_ = {QRawFont::fromFont(font), QRawFont::fromFont(bold)};
+  const QFontMetricsF metrics(font);
+  cellWidth_ =
+      std::max(1, static_cast<int>(std::lround(metrics.horizontalAdvance(QLatin1Char('M')))));
+  cellHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+  ascent_ = static_cast<int>(std::lround(metrics.ascent()));
+}
+
+void TTermPainter::PaintRow(QPainter& painter, QPoint origin, std::span<const TTermCell> cells,
+                            int caretColumn, TTermCaret caret) const {
+  for (std::size_t begin = 0; begin < cells.size();) {
+    const std::size_t end = RunEnd(cells, begin);
+    PaintRun(painter, origin + QPoint(static_cast<int>(begin) * cellWidth_, 0),
+             cells.subspan(begin, end - begin));
+    begin = end;
+  }
+  if (caret != TTermCaret::kNone && caretColumn >= 0 &&
+      caretColumn < static_cast<int>(cells.size())) {
+    PaintCaret(painter, origin + QPoint(caretColumn * cellWidth_, 0), cells[caretColumn], caret);
+  }
+}
+
+bool TTermPainter::InMainFont(char32_t c) const {
+  if (c < 0x80) return true;
+  return c <= 0xFFFF && rawFonts_[0].supportsCharacter(static_cast<uint>(c));
+}
+
+// A run is cells of one look that the main font can draw, or a single cell
+// that needs a fallback font.
+std::size_t TTermPainter::RunEnd(std::span<const TTermCell> cells, std::size_t begin) const {
+  if (!InMainFont(cells[begin].ch)) return begin + 1;
+  std::size_t end = begin + 1;
+  while (end < cells.size() && SameLook(cells[begin], cells[end]) && InMainFont(cells[end].ch)) {
+    ++end;
+  }
+  return end;
+}
+
+void TTermPainter::PaintRun(QPainter& painter, QPoint origin,
+                            std::span<const TTermCell> run) const {
+  const auto [fg, bg] = PaintedColors(run.front());
+  if (bg != TTermCell::kDefaultBackground) {
+    painter.fillRect(QRect(origin, QSize(static_cast<int>(run.size()) * cellWidth_, cellHeight_)),
+                     ToColor(bg));
+  }
+  DrawChars(painter, origin, run, ToColor(fg));
+}
+
+void TTermPainter::PaintCaret(QPainter& painter, QPoint origin, const TTermCell& cell,
+                              TTermCaret caret) const {
+  const auto [fg, bg] = PaintedColors(cell);
+  const QRect rect(origin, QSize(cellWidth_, cellHeight_));
+  if (caret == TTermCaret::kOutline) {
+    painter.setPen(ToColor(fg));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    return;
+  }
+  painter.fillRect(rect, ToColor(fg));
+  DrawChars(painter, origin, {&cell, 1}, ToColor(bg));
+}
+
+// Draws the characters of a run (all of one look) in `color`.
+void TTermPainter::DrawChars(QPainter& painter, QPoint origin, std::span<const TTermCell> run,
+                             QColor color) const {
+  const TTermCell& look = run.front();
+  const bool underlined = (look.attrs & kTermUnderline) != 0;
+  if (!underlined && IsBlank(run)) return;
+  if (!InMainFont(look.ch)) {
+    DrawFallback(painter, origin, look, color);
+    return;
+  }
+  text_.clear();
+  for (const TTermCell& cell : run) AppendChar(text_, cell.ch);
+  const QRawFont& rawFont = rawFonts_[(look.attrs & kTermBold) ? 1 : 0];
+  int count = static_cast<int>(text_.size());
+  glyphs_.resize(static_cast<std::size_t>(count));
+  rawFont.glyphIndexesForChars(text_.constData(), count, glyphs_.data(), &count);
+  positions_.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) positions_[i] = QPointF(i * cellWidth_, 0);
+  QGlyphRun glyphRun;
+  glyphRun.setRawFont(rawFont);
+  glyphRun.setRawData(glyphs_.data(), positions_.data(), count);
+  glyphRun.setUnderline(underlined);
+  painter.setPen(color);
+  painter.drawGlyphRun(origin + QPoint(0, ascent_), glyphRun);
+}
+
+void TTermPainter::DrawFallback(QPainter& painter, QPoint origin, const TTermCell& cell,
+                                QColor color) const {
+  QFont font = font_;
+  font.setBold((cell.attrs & kTermBold) != 0);
+  font.setUnderline((cell.attrs & kTermUnderline) != 0);
+  text_.clear();
+  AppendChar(text_, cell.ch);
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(origin + QPoint(0, ascent_), text_);
+}
+
+}  // namespace vorlix

@@ -1,0 +1,381 @@
+// The console view: the received-string event, keys -> bytes, answers,
+// scrolling and what is painted.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QThread>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TComTerminal.h"
+#include "TermTestText.h"
+
+namespace vorlix {
+namespace {
+
+using test::ToUtf8;
+using namespace std::string_literals;
+
+// Processes events until `done` holds; false after 5 s.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+std::string NumberedLines(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) text += "n" + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(TComTerminalTest, DesignValues) {
+  TComTerminal term;
+  EXPECT_EQ(term.frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(term.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(term.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(term.font().family(), "Courier New");
+  EXPECT_EQ(term.font().pixelSize(), 11);
+  EXPECT_TRUE(QFontInfo(term.font()).fixedPitch());
+  EXPECT_EQ(term.Model().Columns(), 80);
+  EXPECT_EQ(term.Model().Rows(), 21);
+  EXPECT_EQ(term.focusPolicy(), Qt::StrongFocus);
+}
+
+// ---- received chunks --------------------------------------------------------
+
+TEST(TComTerminalTest, OnStrRecievedSeesTheChunkUnchangedBeforeItIsShown) {
+  TComTerminal term;
+  std::vector<std::string> chunks;
+  std::vector<std::string> screenSeen;
+  std::vector<TComTerminal*> senders;
+  term.OnStrRecieved = [&](TComTerminal* sender, const std::string& str) {
+    senders.push_back(sender);
+    chunks.push_back(str);
+    screenSeen.push_back(ToUtf8(sender->Model().RowText(0)));
+  };
+  term.ReceiveChunk("ab");
+  term.ReceiveChunk("c\0\x1b[1md\xe4\x90"s);
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[1], "c\0\x1b[1md\xe4\x90"s);
+  EXPECT_EQ(chunks[1].size(), 9u);  // NUL kept
+  EXPECT_EQ(screenSeen, (std::vector<std::string>{"", "ab"}));
+  EXPECT_EQ(senders, (std::vector<TComTerminal*>{&term, &term}));
+  EXPECT_EQ(ToUtf8(term.Model().RowText(0)), "abcdä\uFFFD");
+}
+
+TEST(TComTerminalTest, ReceivingWithoutHandlerStillShows) {
+  TComTerminal term;
+  term.ReceiveChunk("x\r\ny");
+  EXPECT_EQ(ToUtf8(term.Model().RowText(1)), "y");
+}
+
+struct TAnswerCase {
+  const char* name;
+  std::string chunk;
+  std::string expected;
+};
+
+void PrintTo(const TAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+const TAnswerCase kAnswerCases[] = {
+    {"DeviceAttributes", "\x1b[c", "\x1b[?1;2c"},
+    {"CursorPositionReport", "\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
+    {"CursorPositionAfterWrap", std::string(85, 'w') + "\x1b[6n", "\x1b[2;6R"},
+};
+
+class TComTerminalAnswerTest : public testing::TestWithParam<TAnswerCase> {};
+
+TEST_P(TComTerminalAnswerTest, AnswerGoesOutThroughOnSendBytes) {
+  TComTerminal term;
+  std::string sent;
+  term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
+  term.ReceiveChunk(GetParam().chunk);
+  EXPECT_EQ(sent, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalAnswerTest, testing::ValuesIn(kAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- keys -------------------------------------------------------------------
+
+struct TKeyCase {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+  bool applicationCursorKeys;
+  std::string expected;
+};
+
+void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const Qt::KeyboardModifiers kNone = Qt::NoModifier;
+
+const TKeyCase kKeyCases[] = {
+    {"Letter", Qt::Key_A, kNone, "a", false, "a"},
+    {"ShiftLetter", Qt::Key_A, Qt::ShiftModifier, "A", false, "A"},
+    {"Digit", Qt::Key_1, kNone, "1", false, "1"},
+    {"Space", Qt::Key_Space, kNone, " ", false, " "},
+    {"UmlautA", Qt::Key_Adiaeresis, kNone, QString::fromUtf8("ä"), false, "\xe4"},
+    {"SharpS", Qt::Key_ssharp, kNone, QString::fromUtf8("ß"), false, "\xdf"},
+    {"Euro", Qt::Key_unknown, kNone, QString::fromUtf8("€"), false, "\x80"},
+    {"Section", Qt::Key_section, kNone, QString::fromUtf8("§"), false, "\xa7"},
+    {"UnmappableNotSent", Qt::Key_unknown, kNone, QString::fromUtf8("ł"), false, ""},
+    {"MixedTextSendsMappableOnly", Qt::Key_unknown, kNone, QString::fromUtf8("ałb"), false, "ab"},
+    {"Enter", Qt::Key_Return, kNone, "\r", false, "\r"},
+    {"EnterWithoutText", Qt::Key_Return, kNone, "", false, "\r"},
+    {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "\r", false, "\r"},
+    {"Backspace", Qt::Key_Backspace, kNone, "\b", false, "\x08"},
+    {"Tab", Qt::Key_Tab, kNone, "\t", false, "\t"},
+    {"Escape", Qt::Key_Escape, kNone, "\x1b", false, "\x1b"},
+    {"CtrlC", Qt::Key_C, Qt::ControlModifier, "\x03", false, "\x03"},
+    {"AltLetterLeftToShortcuts", Qt::Key_X, Qt::AltModifier, "x", false, ""},
+    {"FunctionKeySendsNothing", Qt::Key_F1, kNone, "", false, ""},
+    {"ShiftPageUpOnlyScrolls", Qt::Key_PageUp, Qt::ShiftModifier, "", false, ""},
+    {"Up", Qt::Key_Up, kNone, "", false, "\x1b[A"},
+    {"Down", Qt::Key_Down, kNone, "", false, "\x1b[B"},
+    {"Right", Qt::Key_Right, kNone, "", false, "\x1b[C"},
+    {"Left", Qt::Key_Left, kNone, "", false, "\x1b[D"},
+    {"Home", Qt::Key_Home, kNone, "", false, "\x1b[H"},
+    {"UpApplication", Qt::Key_Up, kNone, "", true, "\x1bOA"},
+    {"DownApplication", Qt::Key_Down, kNone, "", true, "\x1bOB"},
+    {"RightApplication", Qt::Key_Right, kNone, "", true, "\x1bOC"},
+    {"LeftApplication", Qt::Key_Left, kNone, "", true, "\x1bOD"},
+    {"HomeApplication", Qt::Key_Home, kNone, "", true, "\x1bOH"},
+    {"LetterInApplicationMode", Qt::Key_Q, kNone, "q", true, "q"},
+};
+
+class TComTerminalKeyTest : public testing::TestWithParam<TKeyCase> {};
+
+TEST_P(TComTerminalKeyTest, KeySendsBytesWithoutEcho) {
+  const TKeyCase& c = GetParam();
+  TComTerminal term;
+  if (c.applicationCursorKeys) term.ReceiveChunk("\x1b[?1h");
+  std::string sent;
+  int calls = 0;
+  term.OnSendBytes = [&](const std::string& bytes) {
+    sent += bytes;
+    ++calls;
+  };
+  QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+  QApplication::sendEvent(&term, &press);
+  EXPECT_EQ(sent, c.expected);
+  EXPECT_EQ(calls > 0, !c.expected.empty());
+  EXPECT_EQ(ToUtf8(term.Model().RowText(0)), "");  // no local echo
+  EXPECT_EQ(term.Model().Cursor(), (TTermPos{0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TComTerminalKeyTest, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TComTerminalTest, ComposedInputIsSentAsWindows1252) {
+  TComTerminal term;
+  std::string sent;
+  term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
+  QInputMethodEvent event;
+  event.setCommitString(QString::fromUtf8("éâ"));
+  QApplication::sendEvent(&term, &event);
+  EXPECT_EQ(sent, "\xe9\xe2");
+}
+
+// ---- scrolling --------------------------------------------------------------
+
+class TComTerminalScrollTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    term_.resize(560, 296);
+    term_.show();
+  }
+  int VisibleRows() const { return term_.viewport()->height() / term_.CellSize().height(); }
+  int ExpectedMaximum() const {
+    return std::max(0, term_.Model().ScrollbackSize() + term_.Model().Rows() - VisibleRows());
+  }
+  QScrollBar& Bar() { return *term_.verticalScrollBar(); }
+  bool WaitForBarToCatchUp() {
+    return WaitFor([&] { return Bar().maximum() == ExpectedMaximum(); });
+  }
+  // Text of the line at the top of the view.
+  std::string TopText() const {
+    const int row = term_.verticalScrollBar()->value() - term_.Model().ScrollbackSize();
+    return ToUtf8(term_.Model().RowText(row));
+  }
+
+  TComTerminal term_;
+};
+
+TEST_F(TComTerminalScrollTest, ViewShowsTheDesignGrid) {
+  EXPECT_GE(VisibleRows(), 21);
+  EXPECT_EQ(Bar().maximum(), ExpectedMaximum());
+  EXPECT_EQ(Bar().value(), 0);
+}
+
+TEST_F(TComTerminalScrollTest, ScrollBarsCatchUpOnTheRepaintTimer) {
+  const int before = Bar().maximum();
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  EXPECT_EQ(Bar().maximum(), before);  // nothing happens before the timer
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  EXPECT_EQ(term_.Model().ScrollbackSize(), 80);
+  EXPECT_TRUE(term_.FollowsOutput());
+  EXPECT_EQ(Bar().value(), Bar().maximum());
+}
+
+TEST_F(TComTerminalScrollTest, ScrolledUpViewStaysOnItsLines) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  Bar().setValue(10);  // the user scrolls up
+  EXPECT_FALSE(term_.FollowsOutput());
+  EXPECT_EQ(TopText(), "n10");
+  term_.ReceiveChunk(NumberedLines(100, 50));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  EXPECT_EQ(Bar().value(), 10);
+  EXPECT_EQ(TopText(), "n10");
+  Bar().setValue(Bar().maximum());  // back at the bottom: follows again
+  EXPECT_TRUE(term_.FollowsOutput());
+  term_.ReceiveChunk(NumberedLines(150, 5));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  EXPECT_EQ(Bar().value(), Bar().maximum());
+}
+
+TEST_F(TComTerminalScrollTest, ScrolledUpViewKeepsItsLinesWhenOldestAreDropped) {
+  const int capacity = term_.Model().ScrollbackCapacity();
+  term_.ReceiveChunk(NumberedLines(0, capacity + 20));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  Bar().setValue(1000);
+  const std::string top = TopText();
+  EXPECT_EQ(top, "n1000");
+  term_.ReceiveChunk(NumberedLines(capacity + 20, 300));  // drops the 300 oldest
+  ASSERT_TRUE(WaitFor([&] { return Bar().value() == 700; }));
+  EXPECT_EQ(TopText(), top);
+  EXPECT_FALSE(term_.FollowsOutput());
+}
+
+TEST_F(TComTerminalScrollTest, TypingBringsTheViewBackToTheBottom) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  Bar().setValue(3);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(&term_, &press);
+  EXPECT_TRUE(term_.FollowsOutput());
+  EXPECT_EQ(Bar().value(), Bar().maximum());
+}
+
+TEST_F(TComTerminalScrollTest, ShiftPageUpScrollsThroughTheScrollback) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  const int bottom = Bar().value();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::ShiftModifier);
+  QApplication::sendEvent(&term_, &press);
+  EXPECT_EQ(Bar().value(), bottom - VisibleRows());
+  EXPECT_FALSE(term_.FollowsOutput());
+}
+
+// ---- painting ---------------------------------------------------------------
+
+class TComTerminalPaintTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    term_.resize(560, 296);
+    term_.show();
+  }
+  QImage Render() {
+    QImage image(term_.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    term_.render(&image);
+    return image;
+  }
+  QRect CellRect(int row, int col) const {
+    const QSize cell = term_.CellSize();
+    return {col * cell.width(), row * cell.height(), cell.width(), cell.height()};
+  }
+  static int DarkPixels(const QImage& image, const QRect& rect) {
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) {
+        if (qGray(image.pixel(x, y)) < 128) ++dark;
+      }
+    }
+    return dark;
+  }
+  // As 0xRRGGBB, readable in failure messages.
+  static unsigned At(const QImage& image, QPoint p) { return image.pixel(p) & 0xFFFFFFu; }
+
+  TComTerminal term_;
+};
+
+TEST_F(TComTerminalPaintTest, GridFitsTheDesignWidth) {
+  EXPECT_LE(80 * term_.CellSize().width(), 560);
+  EXPECT_GE(80 * term_.CellSize().width(), 500);
+}
+
+TEST_F(TComTerminalPaintTest, TextIsBlackOnWhite) {
+  term_.ReceiveChunk("X\r\n");
+  const QImage image = Render();
+  EXPECT_GT(DarkPixels(image, CellRect(0, 0)), 3);
+  EXPECT_EQ(DarkPixels(image, CellRect(0, 5)), 0);
+  EXPECT_EQ(At(image, CellRect(0, 5).center()), 0xFFFFFFu);
+  EXPECT_EQ(At(image, CellRect(20, 70).center()), 0xFFFFFFu);
+}
+
+TEST_F(TComTerminalPaintTest, BackgroundColourAndReverseVideo) {
+  term_.ReceiveChunk("\x1b[41m  \x1b[0m \x1b[7m \x1b[0m\r\n");
+  const QImage image = Render();
+  EXPECT_EQ(At(image, CellRect(0, 0).center()), 0xE00000u);
+  EXPECT_EQ(At(image, CellRect(0, 1).center()), 0xE00000u);
+  EXPECT_EQ(At(image, CellRect(0, 2).center()), 0xFFFFFFu);
+  EXPECT_EQ(At(image, CellRect(0, 3).center()), 0x000000u);
+}
+
+TEST_F(TComTerminalPaintTest, UndefinedByteShowsAVisibleMarkInItsCell) {
+  term_.ReceiveChunk("\x90\r\n");
+  const QImage image = Render();
+  EXPECT_GT(DarkPixels(image, CellRect(0, 0)), 3);
+  EXPECT_EQ(DarkPixels(image, CellRect(0, 2)), 0);
+}
+
+TEST_F(TComTerminalPaintTest, CaretIsOutlinedWithoutFocusAndHiddenOnRequest) {
+  term_.ReceiveChunk("ab");
+  const QRect caret = CellRect(0, 2);
+  QImage image = Render();
+  EXPECT_EQ(At(image, caret.topLeft()), 0x000000u);
+  EXPECT_EQ(At(image, caret.center()), 0xFFFFFFu);
+  term_.ReceiveChunk("\x1b[?25l");
+  image = Render();
+  EXPECT_EQ(DarkPixels(image, caret), 0);
+}
+
+TEST_F(TComTerminalPaintTest, CaretIsABlockWithFocus) {
+  term_.activateWindow();
+  term_.setFocus();
+  ASSERT_TRUE(WaitFor([&] { return term_.hasFocus(); }));
+  term_.ReceiveChunk("ab");
+  const QImage image = Render();
+  const QRect caret = CellRect(0, 2);
+  EXPECT_EQ(DarkPixels(image, caret), caret.width() * caret.height());
+}
+
+TEST_F(TComTerminalPaintTest, ScrolledUpViewPaintsTheScrollback) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitFor([&] { return term_.verticalScrollBar()->maximum() > 0; }));
+  term_.verticalScrollBar()->setValue(0);  // oldest line "n0" at the top
+  const QImage image = Render();
+  EXPECT_GT(DarkPixels(image, CellRect(0, 0)), 3);  // 'n'
+  EXPECT_GT(DarkPixels(image, CellRect(0, 1)), 3);  // '0'
+  EXPECT_EQ(DarkPixels(image, CellRect(0, 2)), 0);
+}
+
+}  // namespace
+}  // namespace vorlix

@@ -1,0 +1,104 @@
+// The edge between received 8-bit bytes and libvterm's UTF-8 input: exact
+// bytes out for each case.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TTermInputFilter.h"
+
+namespace vorlix {
+namespace {
+
+using namespace std::string_literals;
+
+struct TFilterCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::string expected;  // all chunks' output together
+};
+
+void PrintTo(const TFilterCase& c, std::ostream* os) { *os << c.name; }
+
+const TFilterCase kFilterCases[] = {
+    {"AsciiUnchanged", {"abc\r\n\t\x1b[1mZ"}, "abc\r\n\t\x1b[1mZ"},
+    {"ControlsAndNulPass", {"\0\x07\x08\x7f"s}, "\0\x07\x08\x7f"s},
+    {"Latin1ToUtf8", {"\xe4\xff\xa0"}, "\xc3\xa4\xc3\xbf\xc2\xa0"},
+    {"EuroToUtf8", {"\x80"}, "\xe2\x82\xac"},
+    {"UndefinedBytesToReplacementChar",
+     {"\x81\x8d\x8f\x90\x9d"},
+     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    {"DefinedC1RangeNeverC2", {"\x9b\x85"}, "\xe2\x80\xba\xe2\x80\xa6"},
+    {"HighByteCancelsEscape", {"\x1b", "\xe4"}, "\x1b\x18\xc3\xa4"},
+    {"HighByteCancelsIntermediate", {"\x1b(\xe4"}, "\x1b(\x18\xc3\xa4"},
+    {"HighByteCancelsControlSequence", {"\x1b[12;\xe4"}, "\x1b[12;\x18\xc3\xa4"},
+    {"HighByteAfterFinishedSequence", {"\x1b[1m\xe4"}, "\x1b[1m\xc3\xa4"},
+    {"HighByteInsideOscStays", {"\x1b]0;\xe4\x07"}, "\x1b]0;\xc3\xa4\x07"},
+    {"CrCancelsOpenOsc", {"\x1b]0;x", "\r"}, "\x1b]0;x\x18\r"},
+    {"LfCancelsOpenDcs", {"\x1bPx\n"}, "\x1bPx\x18\n"},
+    {"BelEndsOsc", {"\x1b]0;x\x07\r"}, "\x1b]0;x\x07\r"},
+    {"StEndsOsc", {"\x1b]0;x\x1b", "\\\r"}, "\x1b]0;x\x1b\\\r"},
+    {"CanEndsOsc", {"\x1b]x\x18\r"}, "\x1b]x\x18\r"},
+    {"EscInsideOscStartsNewSequence", {"\x1b]x\x1b[y\r"}, "\x1b]x\x1b[y\r"},
+    {"BelAfterEscInsideOscDoesNotEndIt", {"\x1b]x\x1b\x07\\\r"}, "\x1b]x\x1b\x07\\\r"},
+    {"SeparatorsAfterEscInsideOscAreCounted",
+     {"\x1b]x\x1b[" + std::string(16, ';')},
+     "\x1b]x\x1b[" + std::string(15, ';') + "\x18;"},
+    {"HighByteCancelsEscInsideOsc", {"\x1b]x\x1b\xe4"}, "\x1b]x\x1b\x18\xc3\xa4"},
+    {"LeaderThenSeparatorsCounted",
+     {"\x1b[?" + std::string(16, ';')},
+     "\x1b[?" + std::string(15, ';') + "\x18;"},
+    {"NineDigitsPass", {"\x1b[123456789;987654321H"}, "\x1b[123456789;987654321H"},
+    {"TenthDigitCancels",
+     {"\x1b[1;1234", "567890H"},
+     "\x1b[1;123456789\x18"
+     "0H"},
+    {"IntermediateEndsParameters",
+     {"\x1b[1 " + std::string(16, ';')},
+     "\x1b[1 " + std::string(16, ';')},
+    {"CrInsideControlSequenceRuns", {"\x1b[1\r2J"}, "\x1b[1\r2J"},
+    {"FifteenSeparatorsPass",
+     {"\x1b[" + std::string(15, ';') + "m"},
+     "\x1b[" + std::string(15, ';') + "m"},
+    {"SixteenthSeparatorCancels",
+     {"\x1b[1:2", std::string(15, ';') + "m"},
+     "\x1b[1:2" + std::string(14, ';') + "\x18;m"},
+    {"SeparatorCountStartsAnewPerSequence",
+     {"\x1b[" + std::string(10, ';') + "m\x1b[" + std::string(10, ';') + "m"},
+     "\x1b[" + std::string(10, ';') + "m\x1b[" + std::string(10, ';') + "m"},
+    {"EscNotFollowedByBracketIsNoString",
+     {"\x1b"
+      "7\r"},
+     "\x1b"
+     "7\r"},
+};
+
+class TermInputFilterTest : public testing::TestWithParam<TFilterCase> {};
+
+TEST_P(TermInputFilterTest, ConvertsExactly) {
+  const TFilterCase& c = GetParam();
+  TTermInputFilter filter;
+  std::string out;
+  for (const std::string& chunk : c.chunks) filter.Convert(chunk.data(), chunk.size(), out);
+  EXPECT_EQ(out, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, TermInputFilterTest, testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermInputFilterTest, NoByteBecomesAC1CodePoint) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  TTermInputFilter filter;
+  std::string out;
+  filter.Convert(all.data(), all.size(), out);
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(out[i]);
+    const auto next = static_cast<unsigned char>(out[i + 1]);
+    EXPECT_FALSE(lead == 0xC2 && next >= 0x80 && next < 0xA0) << "at " << i;
+  }
+}
+
+}  // namespace
+}  // namespace vorlix

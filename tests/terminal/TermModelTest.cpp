@@ -1,0 +1,398 @@
+// The terminal model: received byte streams -> screen, attributes,
+// scrollback, damage and the terminal's own output.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TTermModel.h"
+#include "TermTestText.h"
+
+namespace vorlix {
+namespace {
+
+using test::ToUtf8;
+using namespace std::string_literals;
+
+std::vector<std::string> ScreenRows(const TTermModel& model) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < model.Rows(); ++row) rows.push_back(ToUtf8(model.RowText(row)));
+  return rows;
+}
+
+// ---- byte streams -> screen rows and cursor --------------------------------
+
+struct TScreenCase {
+  const char* name;
+  std::vector<std::string> chunks;  // fed one after the other
+  std::vector<std::string> rows;    // expected top rows; the rest blank
+  TTermPos cursor;
+};
+
+void PrintTo(const TScreenCase& c, std::ostream* os) { *os << c.name; }
+
+std::string AllHighC1Bytes() {
+  std::string bytes;
+  for (int b = 0x80; b < 0xA0; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+const TScreenCase kScreenCases[] = {
+    {"PlainText", {"hello"}, {"hello"}, {0, 5}},
+    {"CarriageReturnAddsNoLineFeed", {"abcdef\rXY"}, {"XYcdef"}, {0, 2}},
+    {"LineFeedKeepsColumn", {"ab\ncd"}, {"ab", "  cd"}, {1, 4}},
+    {"CrLf", {"ab\r\ncd"}, {"ab", "cd"}, {1, 2}},
+    {"WrapAtColumn80", {std::string(80, 'x') + "yz"}, {std::string(80, 'x'), "yz"}, {1, 2}},
+    {"FullLineThenCrLfGivesNoBlankLine",
+     {std::string(80, 'a') + "\r\nb"},
+     {std::string(80, 'a'), "b"},
+     {1, 1}},
+    {"EraseDisplayKeepsCursor", {"abc\r\ndef", "\x1b[2J"}, {}, {1, 3}},
+    {"EraseDisplayThenHome", {"abc\r\ndef", "\x1b[2J\x1b[H", "X"}, {"X"}, {0, 1}},
+    {"CursorPosition", {"\x1b[3;10Hq"}, {"", "", "         q"}, {2, 10}},
+    {"EscapeSplitAcrossChunks", {"ab\x1b", "[2", "J\x1b[H", "Z"}, {"Z"}, {0, 1}},
+    {"SgrSplitAcrossChunksIsNotShown", {"\x1b[3", "1mred\x1b", "[0m."}, {"red."}, {0, 4}},
+    {"BackspaceAndTab", {"abc\bX\tY"}, {"abX     Y"}, {0, 9}},
+    {"Windows1252Letters",
+     {"\xe4\xf6\xfc\xdf\xc4\xd6\xdc \x80 \xa7\xb0\xff"},
+     {"äöüßÄÖÜ € §°ÿ"},
+     {0, 13}},
+    {"Bytes80To9FAreCharacters",
+     {AllHighC1Bytes()},
+     {"€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ"},
+     {0, 32}},
+    {"Byte90DoesNotSwallowLaterText", {"a\x90", "bc\r\nnext"}, {"a\uFFFDbc", "next"}, {1, 4}},
+    {"Byte9DDoesNotSwallowLaterText",
+     {"a\x9d"
+      "b\x07",
+      "c"},
+     {"a\uFFFDbc"},
+     {0, 4}},
+    {"Byte9BIsNoControlSequence",
+     {"x\x9b"
+      "2Jy"},
+     {"x›2Jy"},
+     {0, 5}},
+    {"NulIsIgnored", {"a\0b"s, "\0\0c"s}, {"abc"}, {0, 3}},
+    {"EscapeBeforeHighByteKeepsText",
+     {"a\x1b\xe4"
+      "bc"},
+     {"aäbc"},
+     {0, 4}},
+    {"BrokenControlSequenceKeepsText", {"a\x1b[1\xe4z"}, {"aäz"}, {0, 3}},
+    {"OverlongControlSequenceShowsAsText",
+     {"\x1b[" + std::string(20, ':') + "mZ"},
+     {std::string(5, ':') + "mZ"},
+     {0, 7}},
+    {"EscInsideOscStartsNewSequence", {"a\x1b]0;x\x1b[1mb"}, {"ab"}, {0, 2}},
+    {"RepeatBeforeAnyTextDoesNotHang", {"\x1b[5bx"}, {"     x"}, {0, 6}},
+    {"RepeatRepeatsLastCharacter", {"ab\x1b[3b"}, {"abbbb"}, {0, 5}},
+    {"OscEndedByBelIsHidden",
+     {"a\x1b]0;title\x07"
+      "b"},
+     {"ab"},
+     {0, 2}},
+    {"OscEndedBySplitStIsHidden", {"a\x1b]0;ti", "tle\x1b", "\\b"}, {"ab"}, {0, 2}},
+    {"OpenOscEndsAtLineEnd", {"a\x1b]0;junk", "\r\nok"}, {"a", "ok"}, {1, 2}},
+    {"OpenDcsEndsAtLineFeed", {"a\x1bPjunk\nok"}, {"a", " ok"}, {1, 3}},
+};
+
+class TermScreenTest : public testing::TestWithParam<TScreenCase> {};
+
+TEST_P(TermScreenTest, ShowsRowsAndCursor) {
+  const TScreenCase& c = GetParam();
+  TTermModel model;
+  for (const std::string& chunk : c.chunks) model.Feed(chunk);
+  std::vector<std::string> expected = c.rows;
+  expected.resize(TTermModel::kRows);
+  EXPECT_EQ(ScreenRows(model), expected);
+  EXPECT_EQ(model.Cursor(), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, TermScreenTest, testing::ValuesIn(kScreenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermModelTest, DesignGridIs80By21) {
+  TTermModel model;
+  EXPECT_EQ(model.Columns(), 80);
+  EXPECT_EQ(model.Rows(), 21);
+  EXPECT_EQ(model.Cursor(), (TTermPos{0, 0}));
+  EXPECT_TRUE(model.CursorVisible());
+}
+
+TEST(TermModelTest, EveryChunkingGivesTheSameScreen) {
+  const std::string stream =
+      "U-Boot\r\n\x1b[1;32mOK\x1b[0m \xe4\x80\x90x\x1b]0;t\x07y\r\n\x1b[5;5Hz\x1b[6n";
+  TTermModel whole;
+  whole.Feed(stream);
+  for (std::size_t size : {1u, 2u, 3u, 7u}) {
+    TTermModel split;
+    for (std::size_t pos = 0; pos < stream.size(); pos += size)
+      split.Feed(stream.substr(pos, size));
+    EXPECT_EQ(ScreenRows(split), ScreenRows(whole)) << "chunk size " << size;
+    EXPECT_EQ(split.Cursor(), whole.Cursor());
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(split.Cell(1, col), whole.Cell(1, col));
+  }
+}
+
+TEST(TermModelTest, CursorVisibilityFollowsDectcem) {
+  TTermModel model;
+  model.Feed("\x1b[?25l");
+  EXPECT_FALSE(model.CursorVisible());
+  model.Feed("\x1b[?25h");
+  EXPECT_TRUE(model.CursorVisible());
+}
+
+// ---- SGR: attributes of a cell ---------------------------------------------
+
+struct TAttrCase {
+  const char* name;
+  std::string input;
+  int col;  // on row 0
+  TTermCell expected;
+};
+
+void PrintTo(const TAttrCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr TTermRgb kBlack{0, 0, 0};
+constexpr TTermRgb kWhite{255, 255, 255};
+constexpr TTermRgb kRed{224, 0, 0};
+constexpr TTermRgb kGreen{0, 224, 0};
+constexpr TTermRgb kBlue{0, 0, 224};
+
+const TAttrCase kAttrCases[] = {
+    {"DefaultIsBlackOnWhite", "d", 0, {U'd', kBlack, kWhite, 0}},
+    {"RedForeground", "\x1b[31mR", 0, {U'R', kRed, kWhite, 0}},
+    {"GreenBackground", "\x1b[42mG", 0, {U'G', kBlack, kGreen, 0}},
+    {"BlueOnGreen", "\x1b[34;42mB", 0, {U'B', kBlue, kGreen, 0}},
+    {"Bold", "\x1b[1mb", 0, {U'b', kBlack, kWhite, kTermBold}},
+    {"Underline", "\x1b[4mu", 0, {U'u', kBlack, kWhite, kTermUnderline}},
+    {"Reverse", "\x1b[7mr", 0, {U'r', kBlack, kWhite, kTermReverse}},
+    {"AllThree",
+     "\x1b[1;4;7ma",
+     0,
+     {U'a', kBlack, kWhite, kTermBold | kTermUnderline | kTermReverse}},
+    {"ResetEndsAttributes", "\x1b[1;31mR\x1b[0mN", 1, {U'N', kBlack, kWhite, 0}},
+    {"BoldOffKeepsColour", "\x1b[1;31mR\x1b[22mN", 1, {U'N', kRed, kWhite, 0}},
+    {"ErasedCellTakesBackground", "\x1b[42m\x1b[K", 5, {U' ', kBlack, kGreen, 0}},
+    {"SixteenParameters", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31mR", 0, {U'R', kRed, kWhite, 0}},
+    {"TrueColour", "\x1b[38;2;1;2;3mt", 0, {U't', {1, 2, 3}, kWhite, 0}},
+};
+
+class TermAttrTest : public testing::TestWithParam<TAttrCase> {};
+
+TEST_P(TermAttrTest, CellCarriesAttributes) {
+  const TAttrCase& c = GetParam();
+  TTermModel model;
+  model.Feed(c.input);
+  const TTermCell cell = model.Cell(0, c.col);
+  EXPECT_EQ(static_cast<std::uint32_t>(cell.ch), static_cast<std::uint32_t>(c.expected.ch));
+  EXPECT_EQ(cell.fg, c.expected.fg);
+  EXPECT_EQ(cell.bg, c.expected.bg);
+  EXPECT_EQ(cell.attrs, c.expected.attrs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sgr, TermAttrTest, testing::ValuesIn(kAttrCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the terminal's output: answers and keys -------------------------------
+
+struct TOutputCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::string expected;
+};
+
+void PrintTo(const TOutputCase& c, std::ostream* os) { *os << c.name; }
+
+const TOutputCase kAnswerCases[] = {
+    {"DeviceAttributes", {"\x1b[c"}, "\x1b[?1;2c"},
+    {"DeviceAttributesZero", {"\x1b[0c"}, "\x1b[?1;2c"},
+    {"CursorPositionReport", {"\x1b[5;10H\x1b[6n"}, "\x1b[5;10R"},
+    {"CursorPositionAfterText", {"ab\r\nxyz\x1b[6n"}, "\x1b[2;4R"},
+    {"QuerySplitAcrossChunks", {"\x1b[", "6", "n"}, "\x1b[1;1R"},
+    {"StatusReport", {"\x1b[5n"}, "\x1b[0n"},
+    {"TwoQueriesInOneChunk", {"\x1b[c\x1b[6n"}, "\x1b[?1;2c\x1b[1;1R"},
+    {"PlainTextSendsNothing", {"hello\r\n"}, ""},
+};
+
+class TermAnswerTest : public testing::TestWithParam<TOutputCase> {};
+
+TEST_P(TermAnswerTest, AnswersComeOutThroughOnOutput) {
+  const TOutputCase& c = GetParam();
+  TTermModel model;
+  std::string sent;
+  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
+  for (const std::string& chunk : c.chunks) model.Feed(chunk);
+  EXPECT_EQ(sent, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, TermAnswerTest, testing::ValuesIn(kAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermModelTest, AnswerIsDeliveredAfterTheChunkSoTheHandlerMayFeedAgain) {
+  TTermModel model;
+  std::vector<std::string> rowsSeen;
+  model.OnOutput = [&](const std::string&) {
+    rowsSeen.push_back(ToUtf8(model.RowText(0)));
+    model.Feed("!");
+  };
+  model.Feed("a\x1b[cb");
+  EXPECT_EQ(rowsSeen, std::vector<std::string>{"ab"});
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "ab!");
+}
+
+struct TKeyCase {
+  const char* name;
+  TTermKey key;
+  std::string normal;       // cursor-key mode reset
+  std::string application;  // after ESC [ ? 1 h
+};
+
+void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const TKeyCase kKeyCases[] = {
+    {"Up", TTermKey::kUp, "\x1b[A", "\x1bOA"},       {"Down", TTermKey::kDown, "\x1b[B", "\x1bOB"},
+    {"Right", TTermKey::kRight, "\x1b[C", "\x1bOC"}, {"Left", TTermKey::kLeft, "\x1b[D", "\x1bOD"},
+    {"Home", TTermKey::kHome, "\x1b[H", "\x1bOH"},
+};
+
+class TermKeyTest : public testing::TestWithParam<TKeyCase> {};
+
+TEST_P(TermKeyTest, CursorKeysFollowDecckm) {
+  const TKeyCase& c = GetParam();
+  TTermModel model;
+  std::string sent;
+  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
+  model.SendKey(c.key);
+  EXPECT_EQ(sent, c.normal);
+  sent.clear();
+  model.Feed("\x1b[?1h");
+  model.SendKey(c.key);
+  EXPECT_EQ(sent, c.application);
+  sent.clear();
+  model.Feed("\x1b[?1l");
+  model.SendKey(c.key);
+  EXPECT_EQ(sent, c.normal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TermKeyTest, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermModelTest, SendCharSendsWindows1252ByteAndNoEcho) {
+  TTermModel model;
+  std::string sent;
+  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
+  EXPECT_TRUE(model.SendChar(U'a'));
+  EXPECT_TRUE(model.SendChar(U'ä'));
+  EXPECT_TRUE(model.SendChar(U'€'));
+  EXPECT_TRUE(model.SendChar(U'\r'));
+  EXPECT_FALSE(model.SendChar(U'ł'));
+  EXPECT_FALSE(model.SendChar(U'\u4e2d'));
+  EXPECT_EQ(sent, "a\xe4\x80\r");
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "");
+}
+
+// ---- damage -----------------------------------------------------------------
+
+std::vector<int> DamagedRows(const TTermDamage& damage) {
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < damage.rows.size(); ++row) {
+    if (damage.rows[row]) rows.push_back(static_cast<int>(row));
+  }
+  return rows;
+}
+
+TEST(TermDamageTest, ReportsChangedRowsAndCaretRowsOnce) {
+  TTermModel model;
+  model.TakeDamage();
+  model.Feed("\x1b[3;5Hxy");
+  const TTermDamage damage = model.TakeDamage();
+  EXPECT_EQ(DamagedRows(damage), (std::vector<int>{0, 2}));  // caret left row 0, text on row 2
+  EXPECT_EQ(damage.scrolledLines, 0);
+  EXPECT_FALSE(model.TakeDamage().Any());
+}
+
+TEST(TermDamageTest, CountsLinesScrolledIntoScrollback) {
+  TTermModel model;
+  model.TakeDamage();
+  for (int i = 0; i < 25; ++i) model.Feed("line\r\n");
+  const TTermDamage damage = model.TakeDamage();
+  EXPECT_EQ(damage.scrolledLines, 5);  // 25 line feeds; the first 20 stay on screen
+  EXPECT_EQ(DamagedRows(damage).size(), 21u);
+  EXPECT_TRUE(damage.Any());
+}
+
+// ---- scrollback -------------------------------------------------------------
+
+std::string NumberedLine(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "line %05d", i);
+  return text;
+}
+
+TEST(TermScrollbackTest, KeepsTenThousandLinesAndDropsTheOldestFirst) {
+  TTermModel model;
+  ASSERT_GE(model.ScrollbackCapacity(), 10000);
+  const int capacity = model.ScrollbackCapacity();
+  const int lines = capacity + 20 + 500;  // 20 stay on screen; 500 too many
+  std::string stream;
+  for (int i = 0; i < lines; ++i) stream += NumberedLine(i) + "\r\n";
+  model.Feed(stream);
+  EXPECT_EQ(model.ScrollbackSize(), capacity);
+  EXPECT_EQ(model.ScrollbackDropped(), 500u);
+  EXPECT_EQ(ToUtf8(model.RowText(-capacity)), NumberedLine(500));  // oldest kept
+  EXPECT_EQ(ToUtf8(model.RowText(-1)), NumberedLine(lines - 21));  // newest scrolled
+  EXPECT_EQ(ToUtf8(model.RowText(0)), NumberedLine(lines - 20));
+  EXPECT_EQ(ToUtf8(model.RowText(19)), NumberedLine(lines - 1));
+}
+
+TEST(TermScrollbackTest, RecycledLinesKeepTextAndAttributes) {
+  TTermModel model(3, 10, 2);  // 3 rows, 10 columns, 2 scrollback lines
+  model.Feed("a\r\n\x1b[31mb\x1b[0m\r\nc\r\nd\r\n\x1b[7me\x1b[0m\r\nf");
+  ASSERT_EQ(model.ScrollbackSize(), 2);  // a, b, c scrolled off; a dropped
+  EXPECT_EQ(model.ScrollbackDropped(), 1u);
+  EXPECT_EQ(ToUtf8(model.RowText(-2)), "b");
+  EXPECT_EQ(ToUtf8(model.RowText(-1)), "c");
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "d");
+  std::vector<TTermCell> row(10);
+  model.CopyRow(-2, row);
+  EXPECT_EQ(row[0].fg, (TTermRgb{224, 0, 0}));
+  model.Feed("\r\n\r\n");  // d and e reuse the slots of b and c
+  EXPECT_EQ(model.ScrollbackDropped(), 3u);
+  EXPECT_EQ(ToUtf8(model.RowText(-2)), "d");
+  model.CopyRow(-1, row);
+  EXPECT_EQ(static_cast<std::uint32_t>(row[0].ch), static_cast<std::uint32_t>(U'e'));
+  EXPECT_EQ(row[0].attrs, kTermReverse);
+  EXPECT_EQ(row[0].fg, TTermCell::kDefaultForeground);
+  EXPECT_EQ(row[1], TTermCell{});
+}
+
+TEST(TermScrollbackTest, WrappedLinesScrollAsRows) {
+  TTermModel model(2, 4, 10);
+  model.Feed("abcdefghij");
+  EXPECT_EQ(model.ScrollbackSize(), 1);
+  EXPECT_EQ(ToUtf8(model.RowText(-1)), "abcd");
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "efgh");
+  EXPECT_EQ(ToUtf8(model.RowText(1)), "ij");
+}
+
+TEST(TermScrollbackTest, ZeroCapacityKeepsNothing) {
+  TTermModel model(2, 10, 0);
+  model.Feed("a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(model.ScrollbackSize(), 0);
+  EXPECT_EQ(model.ScrollbackDropped(), 2u);
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "c");
+}
+
+TEST(TermScrollbackTest, ClearingTheScreenKeepsTheScrollback) {
+  TTermModel model(2, 10, 10);
+  model.Feed("a\r\nb\r\nc\x1b[2J\x1b[H");
+  EXPECT_EQ(model.ScrollbackSize(), 1);
+  EXPECT_EQ(ToUtf8(model.RowText(-1)), "a");
+  EXPECT_EQ(ToUtf8(model.RowText(0)), "");
+}
+
+}  // namespace
+}  // namespace vorlix

@@ -1,0 +1,190 @@
+// The box console's fixed commands and the image download on Windows, as the
+// box sees them on its side of the line: the exact bytes, 10 ms between the
+// characters of a command, the pause before the rate switch and the rate of
+// the final carriage return, the image's bytes in file order, and the
+// failures (closed port, file that cannot be opened).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BoxLink.h"
+#include "ConsoleCommands.h"
+#include "EComPort.h"
+#include "ImageDownload.h"
+#include "ImageFile.h"
+#include "TComPort.h"
+#include "WinTestHelpers.h"
+
+namespace vorlix {
+namespace {
+
+using namespace wintest;
+
+// The harness stamps a byte when it wakes to read it; allow that much jitter
+// on the far side of a gap the sender makes at least as long as asked.
+constexpr double kWakeJitterMs = 1.0;
+// The kernel hands a byte to the box's side of the pseudo-terminal a little
+// later than it was sent, and on a loaded machine sometimes tens of
+// milliseconds later, bunching bytes that were sent paced. A pacing fault
+// shows in every run, a late hand-over rarely twice in a row: a row passes
+// when one of its runs is clean, and the last run's faults are reported.
+constexpr int kRuns = 3;
+
+struct CommandRow {
+  const char* name;
+  TConsoleCommand command;
+  TBaudRate rateBefore;
+  int bitsBefore;
+  int bitsAfter;
+};
+
+void PrintTo(const CommandRow& row, std::ostream* out) { *out << row.name; }
+
+// What the box saw wrong in `arrivals` of the row's command ("" when nothing):
+// the characters 10 ms apart at the rate before, then, for a rate switch, the
+// last carriage return 200 ms later at the new rate.
+std::string PacingFaults(const CommandRow& row, const std::vector<TArrival>& arrivals) {
+  const size_t length = row.command.text.size();
+  std::ostringstream faults;
+  for (size_t i = 1; i <= length; ++i) {
+    const double gap = arrivals[i].timeMs - arrivals[i - 1].timeMs;
+    if (gap < kCharDelayMs - kWakeJitterMs)
+      faults << "gap before byte " << i << ": " << gap << " ms; ";
+  }
+  for (size_t i = 0; i <= length; ++i) {
+    if (arrivals[i].bitsPerSecond != row.bitsBefore) {
+      faults << "byte " << i << " at " << arrivals[i].bitsPerSecond << " bit/s; ";
+    }
+  }
+  if (row.command.switchTo) {
+    const double pause = arrivals.back().timeMs - arrivals[length].timeMs;
+    if (pause < kRateSwitchDelayMs - kWakeJitterMs) faults << "pause " << pause << " ms; ";
+    if (arrivals.back().bitsPerSecond != row.bitsAfter) {
+      faults << "final CR at " << arrivals.back().bitsPerSecond << " bit/s; ";
+    }
+  }
+  return faults.str();
+}
+
+class WinCommandTest : public ::testing::TestWithParam<CommandRow> {
+ protected:
+  WinCommandTest() { port.SetPort(BoxPortName()); }
+
+  // Runs the row's command once from a port opened at the rate before and
+  // returns what the box saw wrong ("" when nothing).
+  std::string RunOnce(const CommandRow& row) {
+    port.Close();
+    port.SetBaudRate(row.rateBefore);
+    port.Open();
+    box.Clear();
+    RunConsoleCommand(port, row.command);
+    const std::string expected =
+        std::string(row.command.text) + "\r" + (row.command.switchTo ? "\r" : "");
+    const std::vector<TArrival> arrivals = box.Take(expected.size(), 5000);
+    if (BytesOf(arrivals) != expected) return "bytes: \"" + BytesOf(arrivals) + "\"";
+    return PacingFaults(row, arrivals);
+  }
+
+  TBoxLink box;
+  TComPort port;
+};
+
+TEST_P(WinCommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
+  const CommandRow& row = GetParam();
+  std::string faults;
+  for (int run = 0; run < kRuns; ++run) {
+    faults = RunOnce(row);
+    if (faults.empty()) break;
+  }
+  EXPECT_EQ(faults, "");
+  EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(100)).empty());
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(port.BitsPerSecond(), row.bitsAfter);
+  EXPECT_EQ(box.Line().outputBitsPerSecond, row.bitsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WinCommandTest,
+    ::testing::Values(
+        CommandRow{"Baud115", kBaud115Command, TBaudRate::br9600, 9600, 115200},
+        CommandRow{"Baud115AlreadyAt115200", kBaud115Command, TBaudRate::br115200, 115200, 115200},
+        CommandRow{"Baud9600", kBaud9600Command, TBaudRate::br115200, 115200, 9600},
+        CommandRow{"Chorus", kChorusCommand, TBaudRate::br9600, 9600, 9600},
+        CommandRow{"ChorusAt115200", kChorusCommand, TBaudRate::br115200, 115200, 115200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WinConsoleFailures, ClosedPortSendsNothingAndChangesNothing) {
+  TBoxLink box;
+  TComPort port;
+  port.SetPort(BoxPortName());
+  EXPECT_EQ(ErrorTextOf<EComPort>([&] { RunConsoleCommand(port, kBaud115Command); }),
+            "TransmitCommChar function failed (win error code: 6)");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(port.BaudRate(), TBaudRate::br9600);
+  EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(300)).empty());
+}
+
+// The window's side of a download: counts what the download asks of it.
+struct TCountingHost : TDownloadHost {
+  void ProcessEvents() override { ++eventPasses; }
+  void ProgressStart(std::uint64_t size) override { maximum = static_cast<long long>(size); }
+  void ProgressStep() override { ++position; }
+  bool StopRequested() override { return false; }
+  int eventPasses = 0;
+  long long maximum = -1;  // -1: never started
+  long long position = 0;
+};
+
+class WinDownloadTest : public ::testing::Test {
+ protected:
+  WinDownloadTest() { port.SetPort(BoxPortName()); }
+  TBoxLink box;
+  TComPort port;
+  TScratch scratch;
+  TCountingHost host;
+};
+
+TEST_F(WinDownloadTest, BoxGetsTheCommandThenEveryByteInFileOrder) {
+  std::string image;
+  for (int i = 0; i < 3000; ++i) image.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
+  const std::string path = scratch.Write("image.img", image);
+  port.Open();
+  EXPECT_EQ(DownloadImage(port, path, host), image.size());
+  const std::string expected = "dl 800000\r" + image;
+  EXPECT_EQ(BytesOf(box.Take(expected.size(), 10000)), expected);
+  EXPECT_EQ(host.maximum, 3000);
+  EXPECT_EQ(host.position, 3000);
+  EXPECT_EQ(host.eventPasses, 2 + 3000);
+}
+
+TEST_F(WinDownloadTest, EmptyFileSendsOnlyTheCommand) {
+  const std::string path = scratch.Write("empty.img", "");
+  port.Open();
+  EXPECT_EQ(DownloadImage(port, path, host), 0u);
+  EXPECT_EQ(BytesOf(box.TakeUntilQuiet(200)), "dl 800000\r");
+  EXPECT_EQ(host.maximum, 0);
+  EXPECT_EQ(host.position, 0);
+}
+
+TEST_F(WinDownloadTest, FileThatCannotBeOpenedStopsAfterTheCommand) {
+  const std::string path = scratch.PathOf("missing.img");
+  port.Open();
+  const std::string text = ErrorTextOf<EFOpenError>([&] { DownloadImage(port, path, host); });
+  EXPECT_EQ(text.rfind("Datei " + path + " kann nicht geöffnet werden. ", 0), 0u) << text;
+  EXPECT_EQ(BytesOf(box.TakeUntilQuiet(200)), "dl 800000\r");
+  EXPECT_EQ(host.maximum, -1);  // the progress bar is not touched
+}
+
+TEST_F(WinDownloadTest, ClosedPortFailsBeforeTheFileIsOpened) {
+  const std::string path = scratch.PathOf("missing.img");  // would fail with EFOpenError if opened
+  EXPECT_EQ(ErrorTextOf<EComPort>([&] { DownloadImage(port, path, host); }),
+            "TransmitCommChar function failed (win error code: 6)");
+  EXPECT_EQ(host.maximum, -1);
+  EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(200)).empty());
+}
+
+}  // namespace
+}  // namespace vorlix
