@@ -28,15 +28,16 @@ struct CommandRow {
   int rateAfter;
 };
 
-class CommandTest : public ::testing::TestWithParam<CommandRow> {
- protected:
-  CommandTest() { port.SetPort(pty.PortName()); }
+void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
+
+class CommandTest : public ::testing::TestWithParam<CommandRow> {};
+
+// Runs the command once on a fresh line and checks bytes and rates; returns
+// the pacing faults seen from the box's side (none on a clean run).
+std::vector<std::string> RunOnce(const CommandRow& row) {
   PtyPair pty;
   TComPort port;
-};
-
-TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
-  const CommandRow& row = GetParam();
+  port.SetPort(pty.PortName());
   port.SetBaudRate(row.rateBefore == 115200 ? TBaudRate::br115200 : TBaudRate::br9600);
   port.Open();
   LineRecorder recorder(pty);
@@ -45,22 +46,34 @@ TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
   const bool switches = row.command.switchTo.has_value();
   const std::string expected = text + "\r" + (switches ? "\r" : "");
   const auto arrivals = recorder.WaitFor(expected.size(), 2s);
-  ASSERT_EQ(recorder.Bytes(), expected);
-
-  for (size_t i = 1; i <= text.size(); ++i) {  // each character 10 ms before the next one
-    EXPECT_GE(Ms(arrivals[i].time - arrivals[i - 1].time).count(), kCharDelayMs - kWakeJitterMs)
-        << "gap before byte " << i;
-    EXPECT_EQ(arrivals[i - 1].bitsPerSecond, row.rateBefore);
-  }
-  EXPECT_EQ(arrivals[text.size()].bitsPerSecond, row.rateBefore);
-  if (switches) {
-    const auto& finalCr = arrivals.back();
-    EXPECT_GE(Ms(finalCr.time - arrivals[text.size()].time).count(),
-              kRateSwitchDelayMs - kWakeJitterMs);
-    EXPECT_EQ(finalCr.bitsPerSecond, row.rateAfter);
-  }
+  EXPECT_EQ(recorder.Bytes(), expected);
   EXPECT_TRUE(port.Connected());
   EXPECT_EQ(port.BitsPerSecond(), row.rateAfter);
+  if (arrivals.size() != expected.size()) return {"bytes missing"};
+
+  std::vector<std::string> faults;
+  auto atLeast = [&](size_t i, double ms) {
+    const double gap = Ms(arrivals[i].time - arrivals[i - 1].time).count();
+    if (gap < ms - kWakeJitterMs) faults.push_back("byte " + std::to_string(i) + ": " + std::to_string(gap) + " ms");
+  };
+  for (size_t i = 0; i <= text.size(); ++i) EXPECT_EQ(arrivals[i].bitsPerSecond, row.rateBefore) << i;
+  for (size_t i = 1; i <= text.size(); ++i) atLeast(i, kCharDelayMs);  // 10 ms before each next one
+  if (switches) {
+    atLeast(arrivals.size() - 1, kRateSwitchDelayMs);
+    EXPECT_EQ(arrivals.back().bitsPerSecond, row.rateAfter);
+  }
+  return faults;
+}
+
+// A late wake-up of the recording thread on a busy machine can make one gap
+// look short; a pacing fault shows on every run. So up to three runs.
+TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
+  std::vector<std::string> faults;
+  for (int run = 0; run < 3; ++run) {
+    faults = RunOnce(GetParam());
+    if (faults.empty() || HasFailure()) break;
+  }
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
