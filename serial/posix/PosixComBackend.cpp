@@ -61,8 +61,7 @@ class TPosixComBackend final : public TComBackend {
   void Close() override {
     if (fd_ < 0) return;
     Discard();
-    ::close(fd_);  // also drops the flock and TIOCEXCL
-    fd_ = -1;
+    Release();
   }
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -111,8 +110,14 @@ class TPosixComBackend final : public TComBackend {
     RaiseComPortError(situation, err);
   }
 
+  // Gives the device back. The exclusive mode belongs to the tty, not to our
+  // descriptor, and outlives it where the tty stays (a pseudo-terminal whose
+  // master lives on): clear it, or the next open by an ordinary user fails.
+  // The flock goes with the descriptor.
   void Release() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
     fd_ = -1;
   }
 

@@ -2,7 +2,10 @@
 // plays the box: line settings as the device sees them, open and close,
 // failures with their exact texts, receiving, and the far side hanging up.
 #include <asm/termbits.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -86,6 +89,22 @@ TEST_F(ComPortTest, OpenTwiceAndCloseTwiceAreHarmless) {
   EXPECT_EQ(changes, 2);
   port.Open();  // the device was released: it opens again
   EXPECT_TRUE(port.Connected());
+}
+
+// Exclusive mode belongs to the tty and outlives our descriptor; left set,
+// it would refuse the next open by anyone but root.
+TEST_F(ComPortTest, ClosingClearsTheExclusiveMode) {
+  auto exclusive = [&] {
+    const int fd = open(pty.DevicePath().c_str(), O_RDWR | O_NOCTTY);
+    int flag = -1;
+    ioctl(fd, TIOCGEXCL, &flag);
+    close(fd);
+    return flag;
+  };
+  port.Open();
+  EXPECT_EQ(exclusive(), 1);
+  port.Close();
+  EXPECT_EQ(exclusive(), 0);
 }
 
 TEST_F(ComPortTest, OpenFailuresCarryTheirTextAndNumber) {
