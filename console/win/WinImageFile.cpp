@@ -8,12 +8,6 @@
 //
 // The handle is kept as a C runtime descriptor (TImageFile holds an int);
 // closing that descriptor closes the handle.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

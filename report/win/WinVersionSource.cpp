@@ -1,11 +1,5 @@
 // GetWindowsVersionText on Windows: the version rules over the system's own
 // answers (TWinVersionSource).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include "WinVersionSource.h"
 
 #include <windows.h>

@@ -13,12 +13,6 @@
 // it spin. Everything else (reads, writes, immediate characters, rate
 // changes, close) runs on the caller's thread. Every failure raises EComPort
 // with its situation text and GetLastError().
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

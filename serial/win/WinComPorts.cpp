@@ -1,12 +1,6 @@
 // Reads the port list from the registry with query access only. Only text
 // values count; each is taken up to its first zero byte. The key is closed
 // again on every path.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include "WinComPorts.h"
 
 #include <windows.h>
