@@ -47,6 +47,8 @@ class TImageFile {
 
  private:
   void Refill();
+  // Reads up to `size` bytes; 0 at the file's end or on a read failure.
+  size_t ReadChunk(char* data, size_t size);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;

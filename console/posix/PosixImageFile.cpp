@@ -13,8 +13,6 @@ namespace vorlix {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
-
 std::string FOpenErrorText(const std::string& fileName, const std::string& reason) {
   return "Datei " + fileName + " kann nicht geöffnet werden. " + reason;
 }
@@ -42,18 +40,11 @@ TImageFile::TImageFile(const std::string& fileName) {
 
 TImageFile::~TImageFile() { ::close(fd_); }
 
-void TImageFile::Refill() {
-  const std::uint64_t left = size_ - done_;
-  buffer_.resize(static_cast<size_t>(std::min<std::uint64_t>(left, kBufferSize)));
-  next_ = 0;
-  size_t got = 0;
-  while (got < buffer_.size()) {
-    const ssize_t n = ::read(fd_, buffer_.data() + got, buffer_.size() - got);
-    if (n > 0) {
-      got += static_cast<size_t>(n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      throw EReadError();  // the file ended early (it shrank) or cannot be read
-    }
+size_t TImageFile::ReadChunk(char* data, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
   }
 }
 

@@ -21,7 +21,6 @@ namespace vorlix {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
 
 std::string FOpenErrorText(const std::string& fileName, const std::string& reason) {
   return "Datei " + fileName + " kann nicht geöffnet werden. " + reason;
@@ -86,19 +85,10 @@ TImageFile::TImageFile(const std::string& fileName) {
 
 TImageFile::~TImageFile() { _close(fd_); }
 
-void TImageFile::Refill() {
-  const std::uint64_t left = size_ - done_;
-  buffer_.resize(static_cast<size_t>(std::min<std::uint64_t>(left, kBufferSize)));
-  next_ = 0;
-  size_t got = 0;
-  while (got < buffer_.size()) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(buffer_.size() - got);
-    if (!ReadFile(OsHandle(fd_), buffer_.data() + got, want, &n, nullptr) || n == 0) {
-      throw EReadError();  // the file ended early (it shrank) or cannot be read
-    }
-    got += n;
-  }
+size_t TImageFile::ReadChunk(char* data, size_t size) {
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+  return ReadFile(OsHandle(fd_), data, want, &n, nullptr) ? n : 0;
 }
 
 }  // namespace vorlix

@@ -53,6 +53,7 @@ class TPosixComBackend final : public TComBackend {
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
+    exclusive_ = true;
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
     if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
     bitsPerSecond_ = bitsPerSecond;
@@ -113,12 +114,15 @@ class TPosixComBackend final : public TComBackend {
   // Gives the device back. The exclusive mode belongs to the tty, not to our
   // descriptor, and outlives it where the tty stays (a pseudo-terminal whose
   // master lives on): clear it, or the next open by an ordinary user fails.
-  // The flock goes with the descriptor.
+  // Only a mode we set is cleared: an open that failed because another
+  // program holds the device leaves that program's mode alone. The flock
+  // goes with the descriptor.
   void Release() {
     if (fd_ < 0) return;
-    ::ioctl(fd_, TIOCNXCL);
+    if (exclusive_) ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
+    exclusive_ = false;
   }
 
   // Discards what is queued in either direction. A device that has gone
@@ -184,6 +188,7 @@ class TPosixComBackend final : public TComBackend {
   }
 
   int fd_ = -1;
+  bool exclusive_ = false;  // we set the tty's exclusive mode
   int bitsPerSecond_ = 9600;
 };
 

@@ -103,6 +103,10 @@ TEST_F(ComPortTest, ClosingClearsTheExclusiveMode) {
   };
   port.Open();
   EXPECT_EQ(exclusive(), 1);
+  TComPort second;  // refused: the holder keeps its exclusive mode
+  second.SetPort(pty.PortName());
+  EXPECT_THROW(second.Open(), EComPort);
+  EXPECT_EQ(exclusive(), 1);
   port.Close();
   EXPECT_EQ(exclusive(), 0);
 }
