@@ -32,7 +32,7 @@ class TComComboBox : public QComboBox {
   // the picker returns to its previous entry.
   std::function<bool()> AllowApply;
 
- protected:
+  // Drops the list down; the port picker reads the port list again first.
   void showPopup() override;
 
  private:

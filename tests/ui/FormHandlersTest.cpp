@@ -90,6 +90,17 @@ TEST_F(FormTest, PickersApplyTheUsersChoiceAtOnce) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(FormTest, PortListIsReadAgainWhenItDropsDownKeepingTheEntry) {
+  auto* picker = form.ComComboBox1;
+  const QString before = picker->currentText();
+  picker->addItem("ttyGONE0");  // an adapter that has been unplugged since
+  picker->showPopup();
+  picker->hidePopup();
+  EXPECT_EQ(picker->findText("ttyGONE0"), -1);
+  EXPECT_EQ(picker->currentText(), before);
+  EXPECT_EQ(form.ComPort->Port(), pty.PortName());  // dropping down applies nothing
+}
+
 TEST_F(FormTest, EveryReceivedByteReachesTheLogWhateverTheChunking) {
   Click(form.Button5);
   std::mt19937 random(7);
