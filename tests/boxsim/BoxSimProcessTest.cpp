@@ -237,6 +237,10 @@ struct TPaceRow {
   bool standardCode;  // set the rate as B115200 instead of BOTHER
 };
 
+void PrintTo(const TPaceRow& row, std::ostream* os) {
+  *os << row.rate << " baud, " << row.bytes << " bytes" << (row.standardCode ? ", Bxxx" : ", BOTHER");
+}
+
 class SinkPacing : public testing::TestWithParam<TPaceRow> {};
 
 TEST_P(SinkPacing, TakesAtLeastTheLineTime) {
@@ -264,7 +268,12 @@ TEST_P(SinkPacing, TakesAtLeastTheLineTime) {
 INSTANTIATE_TEST_SUITE_P(Rates, SinkPacing,
                          testing::Values(TPaceRow{9600, 960, false}, TPaceRow{9600, 4096, false},
                                          TPaceRow{115200, 11520, false},
-                                         TPaceRow{115200, 11520, true}));
+                                         TPaceRow{115200, 11520, true}),
+                         [](const auto& info) {
+                           const TPaceRow& row = info.param;
+                           return std::to_string(row.rate) + "_" + std::to_string(row.bytes) +
+                                  (row.standardCode ? "_Bxxx" : "_BOTHER");
+                         });
 
 class OutputPacing : public testing::TestWithParam<int> {};
 
