@@ -18,7 +18,7 @@ namespace vorlix {
 
 class TComPort;
 
-inline constexpr int kCharDelayMs = 10;        // between two characters of a command
+inline constexpr int kCharDelayMs = 10;         // between two characters of a command
 inline constexpr int kRateSwitchDelayMs = 200;  // before the PC side changes its rate
 inline constexpr char kCarriageReturn = '\r';
 

@@ -29,7 +29,7 @@ class EReadError : public std::runtime_error {
 class TImageFile {
  public:
   explicit TImageFile(const std::string& fileName);  // throws EFOpenError
-  ~TImageFile();                                      // releases the file
+  ~TImageFile();                                     // releases the file
   TImageFile(const TImageFile&) = delete;
   TImageFile& operator=(const TImageFile&) = delete;
 

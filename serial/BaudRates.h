@@ -10,8 +10,22 @@
 namespace vorlix {
 
 enum class TBaudRate {
-  brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-  br19200, br38400, br56000, br57600, br115200, br128000, br256000
+  brCustom,
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+  br128000,
+  br256000
 };
 
 inline constexpr int kDefaultCustomBaudRate = 9600;
@@ -23,14 +37,22 @@ struct TBaudRateEntry {
 };
 
 inline constexpr std::array<TBaudRateEntry, 16> kBaudRates{{
-    {TBaudRate::brCustom, "Custom", 0},     {TBaudRate::br110, "110", 110},
-    {TBaudRate::br300, "300", 300},         {TBaudRate::br600, "600", 600},
-    {TBaudRate::br1200, "1200", 1200},      {TBaudRate::br2400, "2400", 2400},
-    {TBaudRate::br4800, "4800", 4800},      {TBaudRate::br9600, "9600", 9600},
-    {TBaudRate::br14400, "14400", 14400},   {TBaudRate::br19200, "19200", 19200},
-    {TBaudRate::br38400, "38400", 38400},   {TBaudRate::br56000, "56000", 56000},
-    {TBaudRate::br57600, "57600", 57600},   {TBaudRate::br115200, "115200", 115200},
-    {TBaudRate::br128000, "128000", 128000}, {TBaudRate::br256000, "256000", 256000},
+    {TBaudRate::brCustom, "Custom", 0},
+    {TBaudRate::br110, "110", 110},
+    {TBaudRate::br300, "300", 300},
+    {TBaudRate::br600, "600", 600},
+    {TBaudRate::br1200, "1200", 1200},
+    {TBaudRate::br2400, "2400", 2400},
+    {TBaudRate::br4800, "4800", 4800},
+    {TBaudRate::br9600, "9600", 9600},
+    {TBaudRate::br14400, "14400", 14400},
+    {TBaudRate::br19200, "19200", 19200},
+    {TBaudRate::br38400, "38400", 38400},
+    {TBaudRate::br56000, "56000", 56000},
+    {TBaudRate::br57600, "57600", 57600},
+    {TBaudRate::br115200, "115200", 115200},
+    {TBaudRate::br128000, "128000", 128000},
+    {TBaudRate::br256000, "256000", 256000},
 }};
 
 // The picker's text of `rate`.

@@ -17,7 +17,16 @@ inline constexpr std::string_view kFontName = "MS Sans Serif";
 inline constexpr std::string_view kFontStandIn = "Liberation Sans";
 inline constexpr int kFontPixelHeight = 11;
 
-enum class TControlKind { Label, PortPicker, BaudPicker, Button, Panel, Terminal, Bevel, ProgressBar };
+enum class TControlKind {
+  Label,
+  PortPicker,
+  BaudPicker,
+  Button,
+  Panel,
+  Terminal,
+  Bevel,
+  ProgressBar
+};
 
 inline constexpr int kNoTab = -1;
 

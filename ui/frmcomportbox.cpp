@@ -1,12 +1,12 @@
 #include "frmcomportbox.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ClipboardReport.h"
 #include "ConsoleCommands.h"
@@ -124,8 +124,9 @@ void TFormComport::CreateControls() {
   pb = Place(new TProgressBar(this), "pb");
   OpenDialog = std::make_unique<TOpenDialog>(this);
   // The design's tab order among the window's controls.
-  QWidget* const tabOrder[] = {Beenden, ComTerminal1, ButtonClipboard, Button1, Button2, Button3,
-                               Button4, pb, ComComboBox1, Button5, Button6, ComComboBox2};
+  QWidget* const tabOrder[] = {Beenden,      ComTerminal1, ButtonClipboard, Button1,
+                               Button2,      Button3,      Button4,         pb,
+                               ComComboBox1, Button5,      Button6,         ComComboBox2};
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
@@ -204,7 +205,8 @@ void TFormComport::Button2Click(QObject*) {
     TFormComport& form;
     ~TTransferEnd() {
       form.transferring_ = false;
-      if (form.closeAfterTransfer_) QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+      if (form.closeAfterTransfer_)
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
     }
   } end{*this};
   DownloadImage(*ComPort, OpenDialog->FileName().toStdString(), host);

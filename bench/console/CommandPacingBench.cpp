@@ -62,7 +62,8 @@ int main() {
       std::fprintf(stderr, "run %d: %zu bytes arrived, 13 expected\n", run, arrivals.size());
       return 1;
     }
-    for (size_t i = 1; i < 12; ++i) gaps.push_back(Ms(arrivals[i].time - arrivals[i - 1].time).count());
+    for (size_t i = 1; i < 12; ++i)
+      gaps.push_back(Ms(arrivals[i].time - arrivals[i - 1].time).count());
     switches.push_back(Ms(arrivals[12].time - arrivals[11].time).count());
   }
   const TStats line = GapStats(gaps);
@@ -70,12 +71,13 @@ int main() {
   std::sort(switches.begin(), switches.end());
   std::printf("character gaps of \"baud 115200\" over %d runs (%zu gaps), designed 10 ms\n", kRuns,
               gaps.size());
-  std::printf("  %-28s median %7.3f ms   worst deviation %7.3f ms\n", "far side of the line:",
-              line.median, line.worst);
-  std::printf("  %-28s median %7.3f ms   worst deviation %7.3f ms\n", "baseline (bare 10 ms sleep):",
-              baseline.median, baseline.worst);
-  std::printf("command CR -> CR at 115200: median %7.3f ms, min %7.3f ms, max %7.3f ms "
-              "(designed 200 ms + reopen)\n",
-              switches[switches.size() / 2], switches.front(), switches.back());
+  std::printf("  %-28s median %7.3f ms   worst deviation %7.3f ms\n",
+              "far side of the line:", line.median, line.worst);
+  std::printf("  %-28s median %7.3f ms   worst deviation %7.3f ms\n",
+              "baseline (bare 10 ms sleep):", baseline.median, baseline.worst);
+  std::printf(
+      "command CR -> CR at 115200: median %7.3f ms, min %7.3f ms, max %7.3f ms "
+      "(designed 200 ms + reopen)\n",
+      switches[switches.size() / 2], switches.front(), switches.back());
   return 0;
 }

@@ -8,12 +8,12 @@
 // The transfer is the window's own "dl" handler (offscreen platform): one
 // byte handed to the driver, one progress step and one event pass a byte.
 #include <asm/termbits.h>
-#include <QPushButton>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <QPushButton>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -156,14 +156,16 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   vorlix::TApplication app(argc, argv);
   const std::string image = MakeImage();
-  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate)\n", kImageSize);
+  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate)\n",
+              kImageSize);
   std::printf("%-8s %-12s %-12s %-12s %-12s\n", "rate", "line time", "cat ratio", "vorlix ratio",
               "vorlix CPU");
   struct Row {
     int rate;
     vorlix::TBaudRate baud;
   };
-  for (const Row row : {Row{115200, vorlix::TBaudRate::br115200}, Row{256000, vorlix::TBaudRate::br256000}}) {
+  for (const Row row :
+       {Row{115200, vorlix::TBaudRate::br115200}, Row{256000, vorlix::TBaudRate::br256000}}) {
     const double lineTime = (kImageSize - 1) * 10.0 / row.rate;
     const double cat = CatSeconds(image, row.rate);
     const TOurRun ours = OurSeconds(image, row.rate, row.baud);

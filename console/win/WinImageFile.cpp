@@ -21,7 +21,6 @@ namespace vorlix {
 
 namespace {
 
-
 std::string FOpenErrorText(const std::string& fileName, const std::string& reason) {
   return "Datei " + fileName + " kann nicht geöffnet werden. " + reason;
 }

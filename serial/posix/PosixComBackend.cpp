@@ -34,8 +34,9 @@ constexpr size_t kMaxChunk = 64 * 1024;  // one delivery at most, so a flood can
 std::string DevicePath(const std::string& port) { return "/dev/" + port; }
 
 Clock::time_point WriteDeadline(size_t bytes) {
-  return Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs +
-                                                  kWriteTimeoutPerByteMs * static_cast<long>(bytes));
+  return Clock::now() +
+         std::chrono::milliseconds(kWriteTimeoutConstantMs +
+                                   kWriteTimeoutPerByteMs * static_cast<long>(bytes));
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -51,7 +52,8 @@ class TPosixComBackend final : public TComBackend {
   void Open(const std::string& port, int bitsPerSecond) override {
     fd_ = ::open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+      FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
     exclusive_ = true;
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
@@ -68,7 +70,8 @@ class TPosixComBackend final : public TComBackend {
   bool IsOpen() const override { return fd_ >= 0; }
 
   void SetBitsPerSecond(int bitsPerSecond) override {
-    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) RaiseComPortError(kErrSetState, err);
+    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
+      RaiseComPortError(kErrSetState, err);
     bitsPerSecond_ = bitsPerSecond;
   }
 
@@ -171,8 +174,9 @@ class TPosixComBackend final : public TComBackend {
       if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
       if (queued < kOutputQueueSize) return static_cast<size_t>(kOutputQueueSize - queued);
       if (Clock::now() >= deadline) return 0;
-      std::this_thread::sleep_for(std::min(DrainTime(queued - kOutputQueueSize + 1),
-                                           std::chrono::microseconds(1000LL * MillisecondsLeft(deadline) + 1)));
+      std::this_thread::sleep_for(
+          std::min(DrainTime(queued - kOutputQueueSize + 1),
+                   std::chrono::microseconds(1000LL * MillisecondsLeft(deadline) + 1)));
     }
   }
 

@@ -35,9 +35,8 @@ std::vector<std::string> EnumComPorts() {
     if (name != "." && name != ".." && HasDevice(name)) ports.push_back(name);
   }
   ::closedir(dir);
-  std::sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
-    return CompareTextNoCase(a, b) < 0;
-  });
+  std::sort(ports.begin(), ports.end(),
+            [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
   return ports;
 }
 

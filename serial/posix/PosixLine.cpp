@@ -32,9 +32,9 @@ unsigned int RateCode(int bitsPerSecond) {
 }
 
 void MakeRaw8N1(struct termios2& tio) {
-  tio.c_iflag = IGNBRK;  // no parity checks, no CR/NL mapping, no XON/XOFF
-  tio.c_oflag = 0;       // bytes go out as they are
-  tio.c_lflag = 0;       // no echo, no canonical mode, no signals
+  tio.c_iflag = IGNBRK;                // no parity checks, no CR/NL mapping, no XON/XOFF
+  tio.c_oflag = 0;                     // bytes go out as they are
+  tio.c_lflag = 0;                     // no echo, no canonical mode, no signals
   tio.c_cflag = CS8 | CREAD | CLOCAL;  // 8N1, no RTS/CTS, no hang-up on close
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;

@@ -12,7 +12,8 @@ TComPortWatcher::TComPortWatcher(TComPort& port, THandlerRunner runner, QObject*
   // Backends that watch on a thread of their own call this on that thread;
   // the pump then runs on the UI thread when it processes events.
   port_.SetDataWaitingHandler([this] {
-    QMetaObject::invokeMethod(this, [this] { Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Pump(); }, Qt::QueuedConnection);
   });
   Rewatch();
 }

@@ -2,8 +2,8 @@
 // ends a failing handler and lets the program go on.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <stdexcept>
 
 #include "ErrorBoxText.h"
@@ -13,22 +13,33 @@ namespace vorlix {
 namespace {
 
 TEST(ErrorBoxText, TitleIsTheFileNameUpToItsFirstFullStop) {
-  struct Row { const char* file; const char* title; };
-  const Row rows[] = {{"VORLIX.EXE", "Vorlix"},          {"/usr/bin/vorlix", "vorlix"},
-                      {"C:\\Tools\\DBox2.Flash.exe", "Dbox2"}, {"build/vorlix", "vorlix"},
-                      {"Ab.cD", "Ab"},                    {".hidden", ""}};
+  struct Row {
+    const char* file;
+    const char* title;
+  };
+  const Row rows[] = {{"VORLIX.EXE", "Vorlix"},
+                      {"/usr/bin/vorlix", "vorlix"},
+                      {"C:\\Tools\\DBox2.Flash.exe", "Dbox2"},
+                      {"build/vorlix", "vorlix"},
+                      {"Ab.cD", "Ab"},
+                      {".hidden", ""}};
   for (const auto& row : rows) EXPECT_EQ(ProgramTitle(row.file), row.title) << row.file;
 }
 
 TEST(ErrorBoxText, FullStopOnlyAfterTextsEndingAboveIt) {
-  struct Row { std::string error; std::string text; };
+  struct Row {
+    std::string error;
+    std::string text;
+  };
   const Row rows[] = {
-      {"Unable to open com port (win error code: 2)", "Unable to open com port (win error code: 2)"},
+      {"Unable to open com port (win error code: 2)",
+       "Unable to open com port (win error code: 2)"},
       {"Stream-Lesefehler", "Stream-Lesefehler."},
       {"Fehler 42", "Fehler 42."},
       {"Schon ein Punkt.", "Schon ein Punkt."},
       {"Ausruf!", "Ausruf!"},
-      {"Datei /tmp/x kann nicht geöffnet werden. Keine Berechtigung: ä", "Datei /tmp/x kann nicht geöffnet werden. Keine Berechtigung: ä."},
+      {"Datei /tmp/x kann nicht geöffnet werden. Keine Berechtigung: ä",
+       "Datei /tmp/x kann nicht geöffnet werden. Keine Berechtigung: ä."},
       {"", ""},
   };
   for (const auto& row : rows) EXPECT_EQ(ErrorBoxText(row.error), row.text) << row.error;
@@ -41,7 +52,9 @@ class GuardTest : public ::testing::Test {
 
 TEST_F(GuardTest, AFailingHandlerStopsAtTheErrorAndTheBoxShowsIt) {
   std::vector<std::pair<QString, QString>> shown;
-  App().ErrorBoxOverride = [&](const QString& title, const QString& text) { shown.emplace_back(title, text); };
+  App().ErrorBoxOverride = [&](const QString& title, const QString& text) {
+    shown.emplace_back(title, text);
+  };
   int stepsDone = 0;
   App().Guard([&] {
     ++stepsDone;

@@ -238,7 +238,8 @@ struct TPaceRow {
 };
 
 void PrintTo(const TPaceRow& row, std::ostream* os) {
-  *os << row.rate << " baud, " << row.bytes << " bytes" << (row.standardCode ? ", Bxxx" : ", BOTHER");
+  *os << row.rate << " baud, " << row.bytes << " bytes"
+      << (row.standardCode ? ", Bxxx" : ", BOTHER");
 }
 
 class SinkPacing : public testing::TestWithParam<TPaceRow> {};

@@ -54,9 +54,11 @@ std::vector<std::string> RunOnce(const CommandRow& row) {
   std::vector<std::string> faults;
   auto atLeast = [&](size_t i, double ms) {
     const double gap = Ms(arrivals[i].time - arrivals[i - 1].time).count();
-    if (gap < ms - kWakeJitterMs) faults.push_back("byte " + std::to_string(i) + ": " + std::to_string(gap) + " ms");
+    if (gap < ms - kWakeJitterMs)
+      faults.push_back("byte " + std::to_string(i) + ": " + std::to_string(gap) + " ms");
   };
-  for (size_t i = 0; i <= text.size(); ++i) EXPECT_EQ(arrivals[i].bitsPerSecond, row.rateBefore) << i;
+  for (size_t i = 0; i <= text.size(); ++i)
+    EXPECT_EQ(arrivals[i].bitsPerSecond, row.rateBefore) << i;
   for (size_t i = 1; i <= text.size(); ++i) atLeast(i, kCharDelayMs);  // 10 ms before each next one
   if (switches) {
     atLeast(arrivals.size() - 1, kRateSwitchDelayMs);

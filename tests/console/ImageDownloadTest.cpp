@@ -78,7 +78,8 @@ TEST_F(DownloadTest, SendsTheCommandThenEveryByteInFileOrder) {
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
   EXPECT_EQ(host.max, image.size());
   EXPECT_EQ(host.position, image.size());
-  EXPECT_GE(host.eventPasses, static_cast<int>(image.size()) + 2);  // two around the pause, one a byte
+  EXPECT_GE(host.eventPasses,
+            static_cast<int>(image.size()) + 2);  // two around the pause, one a byte
 }
 
 TEST_F(DownloadTest, EmptyFileSendsOnlyTheCommand) {
@@ -115,7 +116,7 @@ TEST_F(DownloadTest, UnopenableFileFailsAfterTheCommandWithTheFileError) {
   }
   recorder.WaitFor(11, 300ms);
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r");  // the box already has the command
-  EXPECT_FALSE(host.started);                   // the bar is not touched
+  EXPECT_FALSE(host.started);                  // the bar is not touched
 }
 
 TEST_F(DownloadTest, HangUpMidTransferStopsWithTheErrorAndReleasesTheFile) {

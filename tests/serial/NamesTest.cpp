@@ -12,8 +12,8 @@ namespace vorlix {
 namespace {
 
 TEST(BaudRates, TextsRoundTripInPickerOrder) {
-  const char* const expected[] = {"Custom", "110",   "300",   "600",    "1200",   "2400",
-                                  "4800",   "9600",  "14400", "19200",  "38400",  "56000",
+  const char* const expected[] = {"Custom", "110",    "300",    "600",   "1200",  "2400",
+                                  "4800",   "9600",   "14400",  "19200", "38400", "56000",
                                   "57600",  "115200", "128000", "256000"};
   ASSERT_EQ(std::size(expected), kBaudRates.size());
   for (size_t i = 0; i < kBaudRates.size(); ++i) {
@@ -27,8 +27,12 @@ TEST(BaudRates, TextsRoundTripInPickerOrder) {
 }
 
 TEST(TextCompare, OrdersIgnoringCase) {
-  struct Row { const char* a; const char* b; int sign; };
-  const Row rows[] = {{"COM10", "COM2", -1}, {"com1", "COM1", 0}, {"ttyS0", "ttyACM0", 1},
+  struct Row {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Row rows[] = {{"COM10", "COM2", -1},      {"com1", "COM1", 0},   {"ttyS0", "ttyACM0", 1},
                       {"ttyUSB0", "ttyusb1", -1}, {"COM1", "COM10", -1}, {"", "a", -1}};
   for (const auto& row : rows) {
     const int got = CompareTextNoCase(row.a, row.b);

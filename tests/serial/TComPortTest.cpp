@@ -130,7 +130,8 @@ TEST_F(ComPortTest, OpenFailuresCarryTheirTextAndNumber) {
 TEST_F(ComPortTest, SendingOnAClosedPortFails) {
   EXPECT_EQ(ComErrorOf([&] { port.TransmitChar('a'); }),
             "TransmitCommChar function failed (win error code: 9)");
-  EXPECT_EQ(ComErrorOf([&] { port.WriteStr("a"); }), "WriteFile function failed (win error code: 9)");
+  EXPECT_EQ(ComErrorOf([&] { port.WriteStr("a"); }),
+            "WriteFile function failed (win error code: 9)");
   EXPECT_EQ(pty.Receive(1, 50ms), "");
 }
 

@@ -34,7 +34,8 @@ std::vector<TArrival> LineRecorder::WaitFor(size_t count, std::chrono::milliseco
   for (;;) {
     {
       std::lock_guard lock(mutex_);
-      if (arrivals_.size() >= count || std::chrono::steady_clock::now() >= deadline) return arrivals_;
+      if (arrivals_.size() >= count || std::chrono::steady_clock::now() >= deadline)
+        return arrivals_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -37,7 +37,8 @@ class FormTest : public ::testing::Test {
   static bool PumpUntil(const std::function<bool()>& done, int ms = 2000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && timer.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
   }
 

@@ -149,8 +149,9 @@ TEST_F(FormTest, ClipboardGetsTheMaskedReportAndTheLogStaysAsReceived) {
   form.AddProtokollString(log);
   Click(form.ButtonClipboard);
   const QString expected =
-      QString::fromUtf8("boot dsID:www.vorlix.example      ok\r\nä\r\n------ Zusatzinformationen ------\r\n"
-                        "Betriebssystem: ") +
+      QString::fromUtf8(
+          "boot dsID:www.vorlix.example      ok\r\nä\r\n------ Zusatzinformationen ------\r\n"
+          "Betriebssystem: ") +
       QString::fromStdString(GetWindowsVersionText()) +
       "\r\nVORLIX Version: 1.5.9\r\n------ Powered by www.vorlix.example ------";
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());

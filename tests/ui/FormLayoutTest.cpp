@@ -37,7 +37,11 @@ const ControlRow kDesign[] = {
     {"Panel1", "QFrame", "FormComport", {16, 80, 562, 298}, nullptr},
     {"ComTerminal1", "vorlix::TComTerminal", "Panel1", {1, 1, 560, 296}, nullptr},
     {"Bevel1", "vorlix::TBevel", "FormComport", {16, 376, 563, 9}, nullptr},
-    {"ButtonClipboard", "QPushButton", "FormComport", {16, 392, 169, 25}, "Log in Zwischenablage kopieren"},
+    {"ButtonClipboard",
+     "QPushButton",
+     "FormComport",
+     {16, 392, 169, 25},
+     "Log in Zwischenablage kopieren"},
     {"Beenden", "QPushButton", "FormComport", {504, 392, 75, 25}, "Beenden"},
     {"Button1", "QPushButton", "FormComport", {16, 432, 75, 25}, "baud 115"},
     {"Button2", "QPushButton", "FormComport", {104, 432, 75, 25}, "dl"},
@@ -75,9 +79,9 @@ TEST_F(FormTest, EveryControlStandsWhereTheDesignPutsIt) {
 }
 
 TEST_F(FormTest, TabOrderFollowsTheDesign) {
-  const char* const order[] = {"Beenden", "ComTerminal1", "ButtonClipboard", "Button1", "Button2",
-                               "Button3", "Button4", "ComComboBox1", "Button5", "Button6",
-                               "ComComboBox2"};
+  const char* const order[] = {"Beenden", "ComTerminal1", "ButtonClipboard", "Button1",
+                               "Button2", "Button3",      "Button4",         "ComComboBox1",
+                               "Button5", "Button6",      "ComComboBox2"};
   QStringList chain;
   QWidget* widget = form.findChild<QWidget*>("Beenden");
   for (size_t i = 0; i < std::size(order); ++i) {

@@ -34,7 +34,9 @@ class TransferTest : public FormTest {
     image.resize(kImageSize);
     for (auto& b : image) b = static_cast<char>(random());
     std::ofstream(fileName, std::ios::binary) << image;
-    form.OpenDialog->Answer = [this] { return std::optional<QString>(QString::fromStdString(fileName)); };
+    form.OpenDialog->Answer = [this] {
+      return std::optional<QString>(QString::fromStdString(fileName));
+    };
   }
   ~TransferTest() override { std::remove(fileName.c_str()); }
 

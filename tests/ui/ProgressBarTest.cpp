@@ -17,8 +17,14 @@ struct BarRow {
 TEST(ProgressBar, ShowsTrueProgressForEverySize) {
   constexpr std::int64_t kBig = 5'000'000'000;  // beyond int
   const BarRow rows[] = {
-      {100, 0, 0.0},        {100, 50, 0.5},         {100, 100, 1.0},     {100, 250, 1.0},
-      {0, 0, 0.0},          {kBig, 0, 0.0},         {kBig, kBig / 2, 0.5}, {kBig, kBig, 1.0},
+      {100, 0, 0.0},
+      {100, 50, 0.5},
+      {100, 100, 1.0},
+      {100, 250, 1.0},
+      {0, 0, 0.0},
+      {kBig, 0, 0.0},
+      {kBig, kBig / 2, 0.5},
+      {kBig, kBig, 1.0},
       {std::numeric_limits<int>::max() + std::int64_t{1}, 1, 0.0},
   };
   for (const auto& row : rows) {
