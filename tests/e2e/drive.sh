@@ -51,6 +51,16 @@ E2E_WINDOW_GEOMETRY='349 201 593 477' # left top width height
 E2E_ERROR_BOX_TITLE='vorlix'
 
 e2e_say() { printf '%s: %s\n' "${E2E_NAME:-e2e}" "$*" >&2; }
+# check WHAT COMMAND...: runs COMMAND; fails the run with WHAT unless it
+# succeeds, and counts it in CHECKS.
+CHECKS=0
+check() {
+  local what=$1
+  shift
+  "$@" || e2e_die "check failed: $what"
+  CHECKS=$((CHECKS + 1))
+  e2e_say "ok: $what"
+}
 # e2e_die MESSAGE: reports a failure (then calls e2e_on_failure when the
 # script defines it, and keeps a screenshot of the screen when there is one,
 # for the post-mortem) and exits 1.

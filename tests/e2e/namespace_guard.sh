@@ -36,15 +36,6 @@ fi
 
 BOXSIM=$1
 e2e_init guard "$2"
-CHECKS=0
-
-check() {
-  local what=$1
-  shift
-  "$@" || e2e_die "check failed: $what"
-  CHECKS=$((CHECKS + 1))
-  e2e_say "ok: $what"
-}
 
 # refuses COMMAND...: COMMAND (a subshell that may die) fails.
 refuses() { ! ("$@") 2>>"$E2E_WORK/refusals.txt"; }

@@ -40,7 +40,6 @@ else
   MEASURING=()
   READ_JITTER_US=3000
 fi
-CHECKS=0
 
 # On a failure: the message boxes the program showed tell the most.
 e2e_on_failure() {
@@ -48,14 +47,6 @@ e2e_on_failure() {
     e2e_say "message boxes the program showed (icon, title, text):"
     sed 's/^/    /' "$E2E_WORK/message-boxes.txt" >&2
   fi
-}
-
-check() {
-  local what=$1
-  shift
-  "$@" || e2e_die "check failed: $what"
-  CHECKS=$((CHECKS + 1))
-  e2e_say "ok: $what"
 }
 
 # ------------------------------------------------------------------ setup
