@@ -45,11 +45,9 @@ void TComComboBox::SelectText(const QString& text) {
 
 void TComComboBox::showPopup() {
   if (property_ == TComProperty::cpPort) {
-    const QString current = currentText();
-    const bool hadSelection = currentIndex() >= 0;
+    const QString current = currentIndex() >= 0 ? currentText() : QString();
     Fill();
-    if (hadSelection) SelectText(current);
-    appliedIndex_ = currentIndex();
+    SelectText(current);  // an empty text selects nothing, as before
   }
   QComboBox::showPopup();
 }

@@ -99,6 +99,11 @@ TEST_F(FormTest, PortListIsReadAgainWhenItDropsDownKeepingTheEntry) {
   EXPECT_EQ(picker->findText("ttyGONE0"), -1);
   EXPECT_EQ(picker->currentText(), before);
   EXPECT_EQ(form.ComPort->Port(), pty.PortName());  // dropping down applies nothing
+
+  picker->setCurrentIndex(-1);  // no entry (the default port is missing)
+  picker->showPopup();
+  picker->hidePopup();
+  EXPECT_EQ(picker->currentIndex(), -1);
 }
 
 TEST_F(FormTest, EveryReceivedByteReachesTheLogWhateverTheChunking) {
