@@ -180,8 +180,7 @@ bool TFormComport::RefusedDuringTransfer() {
 void TFormComport::AddProtokollString(const std::string& str) { Protokoll += str; }
 
 void TFormComport::ComTerminal1StrRecieved(QObject*, const std::string& str) {
-  const std::string copy = str;
-  AddProtokollString(copy);
+  AddProtokollString(str);  // the log keeps its own copy; the view's text stays untouched
 }
 
 void TFormComport::Button1Click(QObject*) {

@@ -7,10 +7,8 @@
 //
 // The transfer is the window's own "dl" handler (offscreen platform): one
 // byte handed to the driver, one progress step and one event pass a byte.
-#include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QPushButton>
@@ -24,6 +22,7 @@
 #include <thread>
 
 #include "LinePacer.h"
+#include "PtyLine.h"
 #include "PtyPair.h"
 #include "TApplication.h"
 #include "TComPort.h"
@@ -92,14 +91,7 @@ class PacedReader {
 // configured for the transfer would be, while `cat` writes into it.
 int OpenRawSlave(const std::string& path, int rate) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-  struct termios2 tio {};
-  ioctl(fd, TCGETS2, &tio);
-  tio.c_iflag = 0;
-  tio.c_oflag = 0;
-  tio.c_lflag = 0;
-  tio.c_cflag = CS8 | CREAD | CLOCAL | BOTHER;
-  tio.c_ispeed = tio.c_ospeed = static_cast<speed_t>(rate);
-  ioctl(fd, TCSETS2, &tio);
+  vorlix::boxsim::MakeLineRaw(fd, rate);
   return fd;
 }
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "PtyLine.h"
+
 namespace vorlix::boxsim::test {
 
 namespace {
@@ -39,17 +41,7 @@ void TSlavePort::Close() {
   fd_ = -1;
 }
 
-void TSlavePort::SetRate(int bitsPerSecond) {
-  struct termios2 tio {};
-  if (ioctl(fd_, TCGETS2, &tio) != 0) throw std::runtime_error("TCGETS2 failed");
-  tio.c_iflag = 0;
-  tio.c_oflag = 0;
-  tio.c_lflag = 0;
-  tio.c_cflag = CS8 | CREAD | CLOCAL | BOTHER;
-  tio.c_ispeed = static_cast<speed_t>(bitsPerSecond);
-  tio.c_ospeed = static_cast<speed_t>(bitsPerSecond);
-  if (ioctl(fd_, TCSETS2, &tio) != 0) throw std::runtime_error("TCSETS2 failed");
-}
+void TSlavePort::SetRate(int bitsPerSecond) { MakeLineRaw(fd_, bitsPerSecond); }
 
 void TSlavePort::SetStandardRate(unsigned code) {
   struct termios tio {};

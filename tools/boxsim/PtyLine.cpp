@@ -56,9 +56,11 @@ constexpr std::array<std::pair<unsigned, int>, 31> kStandardRates = {{
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-void MakeSlaveRaw(int master, int rate) {
+}  // namespace
+
+void MakeLineRaw(int fd, int rate) {
   struct termios2 tio {};
-  if (ioctl(master, TCGETS2, &tio) != 0) ThrowErrno("TCGETS2");
+  if (ioctl(fd, TCGETS2, &tio) != 0) ThrowErrno("TCGETS2");
   tio.c_iflag = 0;
   tio.c_oflag = 0;
   tio.c_lflag = 0;
@@ -67,10 +69,8 @@ void MakeSlaveRaw(int master, int rate) {
   tio.c_ospeed = static_cast<speed_t>(rate);
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  if (ioctl(master, TCSETS2, &tio) != 0) ThrowErrno("TCSETS2");
+  if (ioctl(fd, TCSETS2, &tio) != 0) ThrowErrno("TCSETS2");
 }
-
-}  // namespace
 
 int LineRateFromTermios(unsigned cflag, unsigned ospeed) {
   const unsigned code = cflag & CBAUD;
@@ -88,7 +88,7 @@ TPtyLine::TPtyLine(int initialRate) {
   char name[128];
   if (ptsname_r(master_, name, sizeof name) != 0) ThrowErrno("ptsname_r");
   slavePath_ = name;
-  MakeSlaveRaw(master_, initialRate);
+  MakeLineRaw(master_, initialRate);
   const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) ThrowErrno("open slave");
   close(slave);

@@ -22,6 +22,12 @@ namespace vorlix::boxsim {
 // The rate in bits/s that a termios2 c_cflag / c_ospeed pair describes.
 int LineRateFromTermios(unsigned cflag, unsigned ospeed);
 
+// Puts the line of `fd` (a slave, or its master, which sets the slave's
+// settings) into raw 8N1 mode at `rate`: no echo, no CR/NL mapping, no
+// output processing, CLOCAL, blocking reads of at least one byte.
+// Throws std::system_error when the tty refuses.
+void MakeLineRaw(int fd, int rate);
+
 class TPtyLine {
  public:
   // Throws std::system_error when no pty can be had.
