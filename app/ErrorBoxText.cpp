@@ -1,4 +1,4 @@
-#include "ErrorBoxText.h"
+#include "app/ErrorBoxText.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
-#include "TApplication.h"
+#include "app/TApplication.h"
 
 #include <QMessageBox>
 #include <exception>
 
-#include "ErrorBoxText.h"
+#include "app/ErrorBoxText.h"
 
 namespace vorlix {
 

@@ -1,8 +1,8 @@
 // Program entry: the application object, the main window FormComport, the
 // event loop. The program reads no command line and returns when the main
 // window has closed.
-#include "TApplication.h"
-#include "frmcomportbox.h"
+#include "app/TApplication.h"
+#include "ui/frmcomportbox.h"
 
 int main(int argc, char** argv) {
   vorlix::TApplication application(argc, argv);

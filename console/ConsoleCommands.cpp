@@ -1,9 +1,9 @@
-#include "ConsoleCommands.h"
+#include "console/ConsoleCommands.h"
 
 #include <chrono>
 #include <thread>
 
-#include "TComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "BaudRates.h"
+#include "serial/BaudRates.h"
 
 namespace vorlix {
 

@@ -1,8 +1,8 @@
-#include "ImageDownload.h"
+#include "console/ImageDownload.h"
 
-#include "ConsoleCommands.h"
-#include "ImageFile.h"
-#include "TComPort.h"
+#include "console/ConsoleCommands.h"
+#include "console/ImageFile.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 

@@ -1,4 +1,4 @@
-#include "ImageFile.h"
+#include "console/ImageFile.h"
 
 #include <algorithm>
 

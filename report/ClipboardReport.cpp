@@ -4,7 +4,7 @@
 // eight starting positions per step with a few word operations, so a log
 // dense with markers or 'd' bytes costs no more than a plain one per byte,
 // and nothing is rescanned: the whole report is linear in the log's length.
-#include "ClipboardReport.h"
+#include "report/ClipboardReport.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "ReportSettings.h"
+#include "report/ReportSettings.h"
 
 namespace vorlix {
 

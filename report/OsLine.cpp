@@ -2,9 +2,9 @@
 // PRETTY_NAME is taken, unquoted the way a shell would for the simple forms
 // the format allows (double quotes with \" \\ \$ \` escapes, single quotes,
 // or a bare word). The line is then joined from whichever pieces exist.
-#include "OsLine.h"
+#include "report/OsLine.h"
 
-#include "ReportSettings.h"
+#include "report/ReportSettings.h"
 
 namespace vorlix {
 

@@ -7,8 +7,8 @@
 // edition word's trailing blank may meet the build part's leading one.
 #include <string_view>
 
-#include "ReportSettings.h"
-#include "WindowsVersion.h"
+#include "report/ReportSettings.h"
+#include "report/WindowsVersion.h"
 
 namespace vorlix {
 

@@ -1,6 +1,6 @@
-#include "BaudRates.h"
+#include "serial/BaudRates.h"
 
-#include "TextCompare.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 

@@ -1,4 +1,4 @@
-#include "TComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 

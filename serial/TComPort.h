@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "BaudRates.h"
-#include "ComBackend.h"
+#include "serial/BaudRates.h"
+#include "serial/ComBackend.h"
 
 namespace vorlix {
 

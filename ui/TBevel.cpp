@@ -1,4 +1,4 @@
-#include "TBevel.h"
+#include "ui/TBevel.h"
 
 #include <QPainter>
 

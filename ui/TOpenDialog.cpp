@@ -1,4 +1,4 @@
-#include "TOpenDialog.h"
+#include "ui/TOpenDialog.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "TProgressBar.h"
+#include "ui/TProgressBar.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "frmcomportbox.h"
+#include "ui/frmcomportbox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,19 +8,19 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "ClipboardReport.h"
-#include "ConsoleCommands.h"
-#include "Cp1252.h"
-#include "FormComportDesign.h"
-#include "ImageDownload.h"
-#include "TBevel.h"
-#include "TComComboBox.h"
-#include "TComPort.h"
-#include "TComPortWatcher.h"
-#include "TComTerminal.h"
-#include "TOpenDialog.h"
-#include "TProgressBar.h"
-#include "WindowsVersion.h"
+#include "console/ConsoleCommands.h"
+#include "console/ImageDownload.h"
+#include "report/ClipboardReport.h"
+#include "report/WindowsVersion.h"
+#include "serial/TComComboBox.h"
+#include "serial/TComPort.h"
+#include "serial/TComPortWatcher.h"
+#include "terminal/TComTerminal.h"
+#include "text/Cp1252.h"
+#include "ui/FormComportDesign.h"
+#include "ui/TBevel.h"
+#include "ui/TOpenDialog.h"
+#include "ui/TProgressBar.h"
 
 namespace vorlix {
 
@@ -82,7 +82,6 @@ TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
 }
 
 TFormComport::~TFormComport() {
-  delete watcher_;  // it refers to the port, which goes first
   ComPort->OnRxChunk = nullptr;
   ComPort->Close();
 }
@@ -131,7 +130,9 @@ void TFormComport::CreateControls() {
 }
 
 void TFormComport::SetUpPort() {
-  watcher_ = new TComPortWatcher(*ComPort, runner_, this);
+  watcher_ = std::make_unique<TComPortWatcher>(*ComPort);
+  connect(watcher_.get(), &TComPortWatcher::DataWaiting, this,
+          [this] { RunHandler(runner_, [this] { ComPort->PumpReceived(); }); });
   ComComboBox1->SetComPort(ComPort.get(), runner_);
   ComComboBox2->SetComPort(ComPort.get(), runner_);
   ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(); };

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "THandlerRunner.h"
+#include "ui/THandlerRunner.h"
 
 class QLabel;
 class QPushButton;
@@ -94,7 +94,8 @@ class TFormComport : public QWidget {
   bool RefusedDuringTransfer();
 
   THandlerRunner runner_;
-  TComPortWatcher* watcher_ = nullptr;
+  // Declared after ComPort, so it goes before the port it watches.
+  std::unique_ptr<TComPortWatcher> watcher_;
   bool transferring_ = false;
   bool stopTransfer_ = false;
   bool closeAfterTransfer_ = false;

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "ConsoleCommands.h"
-#include "LineRecorder.h"
-#include "PtyPair.h"
-#include "TComPort.h"
+#include "console/ConsoleCommands.h"
+#include "serial/TComPort.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono;
 using Ms = duration<double, std::milli>;

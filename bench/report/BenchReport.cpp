@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ClipboardReport.h"
+#include "report/ClipboardReport.h"
 
 namespace {
 

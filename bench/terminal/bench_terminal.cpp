@@ -30,9 +30,9 @@
 #include <random>
 #include <string>
 
-#include "Cp1252.h"
-#include "TComTerminal.h"
-#include "TTermModel.h"
+#include "terminal/TComTerminal.h"
+#include "terminal/TTermModel.h"
+#include "text/Cp1252.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <thread>
 
-#include "LinePacer.h"
-#include "PtyLine.h"
-#include "PtyPair.h"
-#include "TApplication.h"
-#include "TComPort.h"
-#include "TOpenDialog.h"
-#include "frmcomportbox.h"
+#include "app/TApplication.h"
+#include "boxsim/LinePacer.h"
+#include "boxsim/PtyLine.h"
+#include "serial/TComPort.h"
+#include "tests/support/PtyPair.h"
+#include "ui/TOpenDialog.h"
+#include "ui/frmcomportbox.h"
 
 namespace {
 

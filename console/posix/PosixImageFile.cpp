@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ImageFile.h"
+#include "console/ImageFile.h"
 
 namespace vorlix {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ImageFile.h"
+#include "console/ImageFile.h"
 
 namespace vorlix {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "OsLine.h"
-#include "WindowsVersion.h"
+#include "report/OsLine.h"
+#include "report/WindowsVersion.h"
 
 namespace vorlix {
 

@@ -1,13 +1,13 @@
 // GetWindowsVersionText on Windows: the version rules over the system's own
 // answers (TWinVersionSource).
-#include "WinVersionSource.h"
+#include "report/win/WinVersionSource.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "ReportSettings.h"
+#include "report/ReportSettings.h"
 
 namespace vorlix {
 

@@ -5,7 +5,7 @@
 // key at the latest when the source goes away).
 #pragma once
 
-#include "WindowsVersion.h"
+#include "report/WindowsVersion.h"
 
 namespace vorlix::win {
 

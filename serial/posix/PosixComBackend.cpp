@@ -19,9 +19,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ComBackend.h"
-#include "EComPort.h"
-#include "PosixLine.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
+#include "serial/posix/PosixLine.h"
 
 namespace vorlix {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ComBackend.h"
-#include "EComPort.h"
-#include "TextCompare.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 

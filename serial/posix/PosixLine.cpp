@@ -1,4 +1,4 @@
-#include "PosixLine.h"
+#include "serial/posix/PosixLine.h"
 
 // <asm/termbits.h> carries termios2 and cannot be mixed with <termios.h>,
 // so this file is the only one that sets line parameters.

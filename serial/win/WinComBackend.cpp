@@ -20,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "ComBackend.h"
-#include "EComPort.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
 
 namespace vorlix {
 

@@ -1,15 +1,15 @@
 // Reads the port list from the registry with query access only. Only text
 // values count; each is taken up to its first zero byte. The key is closed
 // again on every path.
-#include "WinComPorts.h"
+#include "serial/win/WinComPorts.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "ComBackend.h"
-#include "EComPort.h"
-#include "TextCompare.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "ErrorBoxText.h"
-#include "TApplication.h"
+#include "app/ErrorBoxText.h"
+#include "app/TApplication.h"
 
 namespace vorlix {
 namespace {

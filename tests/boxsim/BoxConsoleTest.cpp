@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "BoxConsole.h"
-#include "Crc32.h"
+#include "boxsim/BoxConsole.h"
+#include "boxsim/Crc32.h"
 
 namespace vorlix::boxsim {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "BoxSession.h"
+#include "boxsim/BoxSession.h"
 
 namespace vorlix::boxsim {
 namespace {

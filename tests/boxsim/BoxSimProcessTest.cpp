@@ -14,10 +14,10 @@
 #include <sstream>
 #include <thread>
 
-#include "BoxConsole.h"
 #include "BoxSimProcess.h"
-#include "Crc32.h"
 #include "SlavePort.h"
+#include "boxsim/BoxConsole.h"
+#include "boxsim/Crc32.h"
 
 namespace vorlix::boxsim::test {
 namespace {

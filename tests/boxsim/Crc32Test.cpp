@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Crc32.h"
+#include "boxsim/Crc32.h"
 
 namespace vorlix::boxsim {
 namespace {

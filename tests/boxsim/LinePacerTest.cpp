@@ -3,7 +3,7 @@
 // that runs dry, with late wake-ups, and across a rate change.
 #include <gtest/gtest.h>
 
-#include "LinePacer.h"
+#include "boxsim/LinePacer.h"
 
 namespace vorlix::boxsim {
 namespace {

@@ -1,7 +1,7 @@
 // The pty line: raw slave settings from the start, the hang-up state that
 // tells whether the PC holds its port, the slave's rate however it was set,
 // bytes passing unaltered, and the pulled plug.
-#include "PtyLine.h"
+#include "boxsim/PtyLine.h"
 
 // The kernel's termios2; not mixed with <termios.h> in this file.
 #include <asm/termbits.h>

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "SimOptions.h"
+#include "boxsim/SimOptions.h"
 
 namespace vorlix::boxsim {
 namespace {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "PtyLine.h"
+#include "boxsim/PtyLine.h"
 
 namespace vorlix::boxsim::test {
 

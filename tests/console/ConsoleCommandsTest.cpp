@@ -3,11 +3,11 @@
 // the final carriage return, and every failure case.
 #include <gtest/gtest.h>
 
-#include "ConsoleCommands.h"
-#include "EComPort.h"
-#include "LineRecorder.h"
-#include "PtyPair.h"
-#include "TComPort.h"
+#include "console/ConsoleCommands.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/PtyPair.h"
 
 namespace vorlix {
 namespace {

@@ -10,12 +10,12 @@
 #include <functional>
 #include <random>
 
-#include "EComPort.h"
-#include "ImageDownload.h"
-#include "ImageFile.h"
-#include "LineRecorder.h"
-#include "PtyPair.h"
-#include "TComPort.h"
+#include "console/ImageDownload.h"
+#include "console/ImageFile.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/PtyPair.h"
 
 namespace vorlix {
 namespace {

@@ -5,7 +5,7 @@
 // program under test.
 #include <iostream>
 
-#include "BoxConsole.h"
+#include "boxsim/BoxConsole.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

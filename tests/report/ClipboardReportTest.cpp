@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "ClipboardReport.h"
 #include "ReportInvariants.h"
+#include "report/ClipboardReport.h"
 
 namespace vorlix {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "OsLine.h"
-#include "WindowsVersion.h"
+#include "report/OsLine.h"
+#include "report/WindowsVersion.h"
 
 #ifndef _WIN32
 #include <sys/utsname.h>

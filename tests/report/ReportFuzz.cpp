@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ClipboardReport.h"
 #include "ReportInvariants.h"
+#include "report/ClipboardReport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "WindowsVersion.h"
+#include "report/WindowsVersion.h"
 
 namespace vorlix {
 namespace {

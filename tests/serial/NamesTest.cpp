@@ -2,11 +2,11 @@
 // port list's contract.
 #include <gtest/gtest.h>
 
-#include "BaudRates.h"
-#include "ComBackend.h"
-#include "Cp1252.h"
-#include "EComPort.h"
-#include "TextCompare.h"
+#include "serial/BaudRates.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
+#include "text/Cp1252.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 namespace {

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <thread>
 
-#include "EComPort.h"
-#include "PtyPair.h"
-#include "TComPort.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
+#include "tests/support/PtyPair.h"
 
 namespace vorlix {
 namespace {

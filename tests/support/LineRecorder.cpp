@@ -1,4 +1,4 @@
-#include "LineRecorder.h"
+#include "tests/support/LineRecorder.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 // termios2 (arbitrary rates) lives in the kernel's header, which cannot be
 // mixed with <termios.h>; this file uses only the former.

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "TComTerminal.h"
 #include "TermTestText.h"
+#include "terminal/TComTerminal.h"
 
 namespace vorlix {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TTermInputFilter.h"
+#include "terminal/TTermInputFilter.h"
 
 namespace vorlix {
 namespace {

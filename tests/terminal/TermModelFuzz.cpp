@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "TTermInputFilter.h"
-#include "TTermModel.h"
+#include "terminal/TTermInputFilter.h"
+#include "terminal/TTermModel.h"
 
 namespace {
 

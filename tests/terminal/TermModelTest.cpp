@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TTermModel.h"
 #include "TermTestText.h"
+#include "terminal/TTermModel.h"
 
 namespace vorlix {
 namespace {

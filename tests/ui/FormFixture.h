@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
-#include "PtyPair.h"
-#include "TApplication.h"
-#include "TComPort.h"
-#include "frmcomportbox.h"
+#include "app/TApplication.h"
+#include "serial/TComPort.h"
+#include "tests/support/PtyPair.h"
+#include "ui/frmcomportbox.h"
 
 namespace vorlix::test {
 

@@ -10,10 +10,10 @@
 #include <random>
 
 #include "FormFixture.h"
-#include "LineRecorder.h"
-#include "TComComboBox.h"
-#include "TComTerminal.h"
-#include "WindowsVersion.h"
+#include "report/WindowsVersion.h"
+#include "serial/TComComboBox.h"
+#include "terminal/TComTerminal.h"
+#include "tests/support/LineRecorder.h"
 
 namespace vorlix {
 namespace {

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "FormFixture.h"
-#include "TComComboBox.h"
-#include "TComTerminal.h"
-#include "TProgressBar.h"
+#include "serial/TComComboBox.h"
+#include "terminal/TComTerminal.h"
+#include "ui/TProgressBar.h"
 
 namespace vorlix {
 namespace {

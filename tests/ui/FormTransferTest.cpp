@@ -15,11 +15,11 @@
 #include <random>
 
 #include "FormFixture.h"
-#include "LineRecorder.h"
-#include "TComComboBox.h"
-#include "TComTerminal.h"
-#include "TOpenDialog.h"
-#include "TProgressBar.h"
+#include "serial/TComComboBox.h"
+#include "terminal/TComTerminal.h"
+#include "tests/support/LineRecorder.h"
+#include "ui/TOpenDialog.h"
+#include "ui/TProgressBar.h"
 
 namespace vorlix {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "TProgressBar.h"
+#include "ui/TProgressBar.h"
 
 namespace vorlix {
 namespace {

@@ -1,7 +1,7 @@
 // Window tests run inside the application object, on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include "TApplication.h"
+#include "app/TApplication.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

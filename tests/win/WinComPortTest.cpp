@@ -8,10 +8,10 @@
 #include <string>
 
 #include "BoxLink.h"
-#include "EComPort.h"
 #include "LinuxTermios.h"
-#include "TComPort.h"
 #include "WinTestHelpers.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 namespace {

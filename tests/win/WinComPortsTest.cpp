@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BoxLink.h"
-#include "ComBackend.h"
-#include "EComPort.h"
-#include "TextCompare.h"
 #include "WinTestHelpers.h"
-#include "win/WinComPorts.h"
+#include "serial/ComBackend.h"
+#include "serial/EComPort.h"
+#include "serial/win/WinComPorts.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 namespace {

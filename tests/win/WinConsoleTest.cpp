@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "BoxLink.h"
-#include "ConsoleCommands.h"
-#include "EComPort.h"
-#include "ImageDownload.h"
-#include "ImageFile.h"
-#include "TComPort.h"
 #include "WinTestHelpers.h"
+#include "console/ConsoleCommands.h"
+#include "console/ImageDownload.h"
+#include "console/ImageFile.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "ImageFile.h"
 #include "WinTestHelpers.h"
+#include "console/ImageFile.h"
 
 namespace vorlix {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BoxLink.h"
-#include "TComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix::wintest {
 

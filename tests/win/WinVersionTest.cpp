@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ReportSettings.h"
-#include "WindowsVersion.h"
-#include "win/WinVersionSource.h"
+#include "report/ReportSettings.h"
+#include "report/WindowsVersion.h"
+#include "report/win/WinVersionSource.h"
 
 namespace vorlix {
 namespace {

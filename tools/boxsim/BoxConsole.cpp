@@ -1,4 +1,4 @@
-#include "BoxConsole.h"
+#include "boxsim/BoxConsole.h"
 
 #include <array>
 #include <cstdio>

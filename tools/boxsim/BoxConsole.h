@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "ImageReceiver.h"
-#include "LinePacer.h"
+#include "boxsim/ImageReceiver.h"
+#include "boxsim/LinePacer.h"
 
 namespace vorlix::boxsim {
 

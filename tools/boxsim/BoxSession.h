@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "BoxConsole.h"
-#include "ByteLog.h"
-#include "Garbler.h"
-#include "Noise.h"
+#include "boxsim/BoxConsole.h"
+#include "boxsim/ByteLog.h"
+#include "boxsim/Garbler.h"
+#include "boxsim/Noise.h"
 
 namespace vorlix::boxsim {
 

@@ -1,4 +1,4 @@
-#include "ByteLog.h"
+#include "boxsim/ByteLog.h"
 
 #include <cstdio>
 

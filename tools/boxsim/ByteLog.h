@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "LinePacer.h"
+#include "boxsim/LinePacer.h"
 
 namespace vorlix::boxsim {
 

@@ -1,4 +1,4 @@
-#include "Garbler.h"
+#include "boxsim/Garbler.h"
 
 namespace vorlix::boxsim {
 

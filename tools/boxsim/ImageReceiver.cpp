@@ -1,8 +1,8 @@
-#include "ImageReceiver.h"
+#include "boxsim/ImageReceiver.h"
 
 #include <utility>
 
-#include "Crc32.h"
+#include "boxsim/Crc32.h"
 
 namespace vorlix::boxsim {
 

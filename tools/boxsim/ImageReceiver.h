@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "LinePacer.h"
+#include "boxsim/LinePacer.h"
 
 namespace vorlix::boxsim {
 

@@ -1,4 +1,4 @@
-#include "LinePacer.h"
+#include "boxsim/LinePacer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Noise.h"
+#include "boxsim/Noise.h"
 
 #include <array>
 #include <string_view>

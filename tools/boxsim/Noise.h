@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Garbler.h"
+#include "boxsim/Garbler.h"
 
 namespace vorlix::boxsim {
 

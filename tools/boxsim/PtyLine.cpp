@@ -1,4 +1,4 @@
-#include "PtyLine.h"
+#include "boxsim/PtyLine.h"
 
 // termios2 (arbitrary rates) comes from the kernel's header, which cannot be
 // mixed with <termios.h>; this file uses only the former.

@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "boxsim/SimOptions.h"
 
 #include <charconv>
 #include <functional>

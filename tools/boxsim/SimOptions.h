@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "BoxConsole.h"
+#include "boxsim/BoxConsole.h"
 
 namespace vorlix::boxsim {
 

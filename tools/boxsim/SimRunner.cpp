@@ -1,4 +1,4 @@
-#include "SimRunner.h"
+#include "boxsim/SimRunner.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "BoxSession.h"
-#include "LinePacer.h"
-#include "PtyLine.h"
+#include "boxsim/BoxSession.h"
+#include "boxsim/LinePacer.h"
+#include "boxsim/PtyLine.h"
 
 namespace vorlix::boxsim {
 

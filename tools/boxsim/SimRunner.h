@@ -28,7 +28,7 @@
 
 #include <ostream>
 
-#include "SimOptions.h"
+#include "boxsim/SimOptions.h"
 
 namespace vorlix::boxsim {
 

@@ -39,8 +39,8 @@
 #include <string>
 #include <vector>
 
-#include "SimOptions.h"
-#include "SimRunner.h"
+#include "boxsim/SimOptions.h"
+#include "boxsim/SimRunner.h"
 
 int main(int argc, char** argv) {
   using namespace vorlix::boxsim;

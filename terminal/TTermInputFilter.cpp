@@ -1,8 +1,10 @@
-#include "TTermInputFilter.h"
+#include "terminal/TTermInputFilter.h"
 
+#include <algorithm>
 #include <array>
 
-#include "Cp1252.h"
+#include "text/Cp1252.h"
+#include "text/Utf8.h"
 
 namespace vorlix {
 
@@ -21,16 +23,13 @@ struct TUtf8Char {
   unsigned char size = 0;
 };
 
+// Every byte 0x80-0xFF maps into the Basic Multilingual Plane: 2 or 3 bytes.
 TUtf8Char EncodeUtf8(char32_t c) {
+  std::string text;
+  AppendUtf8(text, c);
   TUtf8Char out;
-  if (c < 0x800) {
-    out.bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
-    out.size = 2;
-  } else {
-    out.bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (c & 0x3F))};
-    out.size = 3;
-  }
+  out.size = static_cast<unsigned char>(text.size());
+  std::copy(text.begin(), text.end(), out.bytes.begin());
   return out;
 }
 

@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "TTermCell.h"
-#include "TTermInputFilter.h"
-#include "TTermScrollback.h"
+#include "terminal/TTermCell.h"
+#include "terminal/TTermInputFilter.h"
+#include "terminal/TTermScrollback.h"
 
 struct VTerm;
 struct VTermScreen;

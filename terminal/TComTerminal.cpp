@@ -1,4 +1,4 @@
-#include "TComTerminal.h"
+#include "terminal/TComTerminal.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "TTermCell.h"
+#include "terminal/TTermCell.h"
 
 namespace vorlix {
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "TTermModel.h"
-#include "TTermPainter.h"
+#include "terminal/TTermModel.h"
+#include "terminal/TTermPainter.h"
 
 namespace vorlix {
 

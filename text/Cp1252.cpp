@@ -1,4 +1,6 @@
-#include "Cp1252.h"
+#include "text/Cp1252.h"
+
+#include "text/Utf8.h"
 
 namespace vorlix {
 
@@ -22,19 +24,6 @@ int UnicodeToCp1252(char32_t c) {
     if (mapped == c) return 0x80 + i;
   }
   return -1;
-}
-
-static void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string Cp1252ToUtf8(const std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "TTermScrollback.h"
+#include "terminal/TTermScrollback.h"
 
 #include <cstddef>
 

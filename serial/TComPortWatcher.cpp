@@ -1,19 +1,18 @@
-#include "TComPortWatcher.h"
+#include "serial/TComPortWatcher.h"
 
 #include <QSocketNotifier>
 
-#include "TComPort.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 
-TComPortWatcher::TComPortWatcher(TComPort& port, THandlerRunner runner, QObject* parent)
-    : QObject(parent), port_(port), runner_(std::move(runner)) {
+TComPortWatcher::TComPortWatcher(TComPort& port, QObject* parent) : QObject(parent), port_(port) {
   port_.OnConnectionChanged = [this] { Rewatch(); };
   // Backends that watch on a thread of their own call this on that thread;
-  // the pump then runs on the UI thread when it processes events.
+  // the signal then goes out on the UI thread when it processes events.
   port_.SetDataWaitingHandler([this] {
     QMetaObject::invokeMethod(
-        this, [this] { Pump(); }, Qt::QueuedConnection);
+        this, [this] { emit DataWaiting(); }, Qt::QueuedConnection);
   });
   Rewatch();
 }
@@ -23,16 +22,12 @@ TComPortWatcher::~TComPortWatcher() {
   port_.OnConnectionChanged = nullptr;
 }
 
-void TComPortWatcher::Pump() {
-  RunHandler(runner_, [this] { port_.PumpReceived(); });
-}
-
 void TComPortWatcher::Rewatch() {
   DropNotifier();
   const int fd = port_.PollHandle();
   if (fd < 0) return;
   notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TComPortWatcher::Pump);
+  connect(notifier_, &QSocketNotifier::activated, this, &TComPortWatcher::DataWaiting);
 }
 
 // The notifier may be the one whose signal is running (a hang-up found

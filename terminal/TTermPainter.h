@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "TTermCell.h"
+#include "terminal/TTermCell.h"
 
 namespace vorlix {
 

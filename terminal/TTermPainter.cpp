@@ -1,4 +1,4 @@
-#include "TTermPainter.h"
+#include "terminal/TTermPainter.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

@@ -1,8 +1,8 @@
-#include "TComComboBox.h"
+#include "serial/TComComboBox.h"
 
-#include "BaudRates.h"
-#include "ComBackend.h"
-#include "TComPort.h"
+#include "serial/BaudRates.h"
+#include "serial/ComBackend.h"
+#include "serial/TComPort.h"
 
 namespace vorlix {
 
@@ -11,9 +11,9 @@ TComComboBox::TComComboBox(TComProperty property, QWidget* parent)
   connect(this, &QComboBox::activated, this, &TComComboBox::ApplyPicked);
 }
 
-void TComComboBox::SetComPort(TComPort* port, THandlerRunner runner) {
+void TComComboBox::SetComPort(TComPort* port, TComGuard guard) {
   port_ = port;
-  runner_ = std::move(runner);
+  guard_ = std::move(guard);
   Fill();
   SelectText(PortValueText());
 }
@@ -33,9 +33,17 @@ void TComComboBox::Fill() {
     }
     return;
   }
-  RunHandler(runner_, [this] {
+  Guarded([this] {
     for (const auto& name : EnumComPorts()) addItem(QString::fromStdString(name));
   });
+}
+
+void TComComboBox::Guarded(const std::function<void()>& code) {
+  if (guard_) {
+    guard_(code);
+  } else {
+    code();
+  }
 }
 
 void TComComboBox::SelectText(const QString& text) {
@@ -60,7 +68,7 @@ void TComComboBox::ApplyPicked(int index) {
   appliedIndex_ = index;
   if (port_ == nullptr || index < 0) return;
   const std::string text = itemText(index).toStdString();
-  RunHandler(runner_, [this, text] {
+  Guarded([this, text] {
     if (property_ == TComProperty::cpPort) {
       port_->SetPort(text);
     } else if (const auto rate = BaudRateFromText(text)) {

@@ -1,11 +1,11 @@
-#include "TTermModel.h"
+#include "terminal/TTermModel.h"
 
 #include <vterm.h>
 
 #include <algorithm>
 #include <new>
 
-#include "Cp1252.h"
+#include "text/Cp1252.h"
 
 namespace vorlix {
 

@@ -1,4 +1,4 @@
-#include "TextCompare.h"
+#include "text/TextCompare.h"
 
 namespace vorlix {
 

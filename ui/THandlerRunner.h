@@ -1,7 +1,7 @@
-// How a widget of ours runs the code it triggers: through the application's
-// handler guard, so a failure ends that piece of code and is shown in the
-// standard error box instead of unwinding through Qt. Without a runner the
-// code is called directly.
+// How the window runs the code its controls trigger: through a runner the
+// program hands it (the application object's guard), so a failure ends that
+// piece of code and is shown in the standard error box instead of unwinding
+// through Qt. Without a runner the code is called directly.
 #pragma once
 
 #include <functional>
