@@ -3,12 +3,15 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "app/DesktopIdentity.h"
 #include "app/ErrorBoxText.h"
 
 namespace vorlix {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(Title());
+  setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+  setWindowIcon(ProgramIcon());
 }
 
 void TApplication::Guard(const std::function<void()>& handler) {
