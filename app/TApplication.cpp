@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/ErrorBoxText.h"
+#include "serial/EComPort.h"
 
 namespace vorlix {
 
@@ -14,6 +15,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 void TApplication::Guard(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const EAbort&) {
+    // given up on purpose (the window is closing): nothing to show
   } catch (const std::exception& error) {
     ShowErrorBox(error.what());
   }
