@@ -25,6 +25,8 @@ struct TSimOptions {
   std::string imageOut;                          // --image-out FILE
   std::string log;                               // --log FILE
   std::optional<std::uint64_t> hangupAfter;      // --hangup-after N
+  std::optional<std::uint64_t> stopReadingAfter; // --stop-reading-after N
+  bool queryFlood = false;                       // --query-flood
   bool noise = false;                            // --noise
   bool sink = false;                             // --sink
   bool help = false;                             // --help
