@@ -201,18 +201,15 @@ void TFormComport::ComTerminal1StrRecieved(QObject*, const std::string& str) {
   AddProtokollString(str);  // the log keeps its own copy; the view's text stays untouched
 }
 
-void TFormComport::Button1Click(QObject*) {
-  if (!RefusedDuringTransfer()) RunOnPort([this] { RunConsoleCommand(*ComPort, kBaud115Command); });
+void TFormComport::RunCommand(const TConsoleCommand& command) {
+  if (!RefusedDuringTransfer()) RunOnPort([&] { RunConsoleCommand(*ComPort, command); });
 }
 
-void TFormComport::Button3Click(QObject*) {
-  if (!RefusedDuringTransfer())
-    RunOnPort([this] { RunConsoleCommand(*ComPort, kBaud9600Command); });
-}
+void TFormComport::Button1Click(QObject*) { RunCommand(kBaud115Command); }
 
-void TFormComport::Button4Click(QObject*) {
-  if (!RefusedDuringTransfer()) RunOnPort([this] { RunConsoleCommand(*ComPort, kChorusCommand); });
-}
+void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command); }
+
+void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand); }
 
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;

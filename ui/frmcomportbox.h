@@ -34,6 +34,7 @@ class TComTerminal;
 class TBevel;
 class TProgressBar;
 class TOpenDialog;
+struct TConsoleCommand;
 
 class TFormComport : public QWidget {
   Q_OBJECT
@@ -98,6 +99,7 @@ class TFormComport : public QWidget {
   bool RefusedDuringTransfer();
   bool WhilePortWaits();
   void RunOnPort(const std::function<void()>& operation);
+  void RunCommand(const TConsoleCommand& command);
 
   THandlerRunner runner_;
   // Declared after ComPort, so it goes before the port it watches.
