@@ -9,8 +9,9 @@
 #            sent (the box must store the file as it was when the transfer
 #            started); "schließen" and "öffnen" clicked at once during a
 #            transfer (it must end with the closed port's error, the box's
-#            copy a clean prefix); a FIFO, /dev/zero and a /proc file as the
-#            image (refused with the open error, nothing sent but "dl").
+#            copy a clean prefix); a FIFO, /dev/zero and a /proc file (through
+#            a link) as the image (refused with the open error, nothing sent
+#            but "dl").
 #   queries  the box floods terminal queries: the program answers none,
 #            the box receives only what the user types.
 #   stalled  the box stops reading in the middle of a transfer: "Beenden",
@@ -102,13 +103,24 @@ start_download() {
   DL_FROM=$((E2E_AT + 9))
 }
 
-# quit_in_time: "Beenden"; the program must end with status 0 within the
-# bound, showing no further message box. Prints the time it took.
+# quit_in_time [held]: "Beenden"; the program must end with status 0
+# within the bound, showing no further message box. Prints the time it
+# took. With "held" the program is stopped (SIGSTOP) before the click and
+# let go after it, so the click waits in its queue and is handled at the
+# program's next event pass, wherever that comes; the time counts from the
+# release.
 quit_in_time() {
   local boxes start took
   boxes=$(boxes_seen)
+  [[ "${1:-}" == held ]] && kill -STOP "$E2E_VORLIX_PID"
   start=$EPOCHREALTIME
   e2e_click Beenden
+  if [[ "${1:-}" == held ]]; then
+    xdotool sync 2>/dev/null
+    sleep 0.3
+    start=$EPOCHREALTIME
+    kill -CONT "$E2E_VORLIX_PID"
+  fi
   e2e_wait_program_exit 60
   took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
   e2e_say "the program ended ${took}s after \"Beenden\""
@@ -194,7 +206,10 @@ scenario_file() {
   mkfifo "$E2E_WORK/image.fifo"
   refused_as_image "$E2E_WORK/image.fifo"
   refused_as_image /dev/zero
-  refused_as_image /proc/self/status
+  # /proc/self/status through a link beside the other files: the dialog's
+  # name completer pops up less on the way there than on /proc.
+  ln -s /proc/self/status "$E2E_WORK/status"
+  refused_as_image "$E2E_WORK/status"
   quit_in_time
 }
 
@@ -223,19 +238,21 @@ scenario_queries() {
 # cpu_ticks PID: the processor time PID has used so far, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# program_waits: the program has used no processor time for 150 ms: its
+# program_waits: the program has used no processor time for 100 ms: its
 # transfer no longer fills the line's buffer but waits for room.
 program_waits() {
   local before
   before=$(cpu_ticks "$E2E_VORLIX_PID")
-  sleep 0.15
+  sleep 0.1
   [[ "$(cpu_ticks "$E2E_VORLIX_PID")" == "$before" ]]
 }
 
 # The box stops reading during a transfer. Each byte may wait up to 1.1 s
 # for the line (the write time-out, after which the transfer would fail with
 # "TransmitCommChar function failed"); "Beenden" clicked during that wait
-# ends the program at once, without an error box.
+# ends the program at once, without an error box. The program is held while
+# the click is made, so a slow click on a busy machine still lands in the
+# wait: the program then handles it before it looks at the time-out.
 scenario_stalled() {
   local stop=3000
   setup --stop-reading-after "$stop"
@@ -244,7 +261,7 @@ scenario_stalled() {
   start_download "$E2E_WORK/image.bin"
   e2e_wait_for 30 "the box to read its $stop bytes" e2e_log_reached "$stop"
   e2e_wait_for 10 "the transfer to wait for the line" program_waits
-  quit_in_time
+  quit_in_time held
   check "the box stopped reading at $stop bytes" [ "$(e2e_log_lines)" -eq "$stop" ]
   check "no error box at all" no_error_box
 }
