@@ -5,6 +5,7 @@
 
 #include "app/DesktopIdentity.h"
 #include "app/ErrorBoxText.h"
+#include "serial/EComPort.h"
 
 namespace vorlix {
 
@@ -17,6 +18,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 void TApplication::Guard(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const EAbort&) {
+    // given up on purpose (the window is closing): nothing to show
   } catch (const std::exception& error) {
     ShowErrorBox(error.what());
   }

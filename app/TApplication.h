@@ -16,7 +16,8 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
 
-  // Runs `handler`; shows any error it raises in the error box.
+  // Runs `handler`; shows any error it raises in the error box, except
+  // EAbort (an operation given up on purpose), which ends it quietly.
   void Guard(const std::function<void()>& handler);
 
   // Shows `errorText` in the standard error box and returns when it is closed.

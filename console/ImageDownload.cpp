@@ -8,9 +8,9 @@ namespace vorlix {
 
 namespace {
 
-std::uint64_t SendImage(TComPort& port, TImageFile& file, TDownloadHost& host) {
+std::uint64_t SendImage(TComPort& port, std::uint64_t line, TImageFile& file, TDownloadHost& host) {
   while (!file.AtEnd() && !host.StopRequested()) {
-    port.TransmitChar(file.ReadByte());
+    port.TransmitCharOnLine(file.ReadByte(), line);
     host.ProgressStep();
     host.ProcessEvents();
   }
@@ -20,6 +20,7 @@ std::uint64_t SendImage(TComPort& port, TImageFile& file, TDownloadHost& host) {
 }  // namespace
 
 std::uint64_t DownloadImage(TComPort& port, const std::string& fileName, TDownloadHost& host) {
+  const std::uint64_t line = port.LineGeneration();
   SendConsoleCommand(port, kDownloadCommand.text);
   host.ProcessEvents();
   Sleep(kDownloadDelayMs);
@@ -27,7 +28,7 @@ std::uint64_t DownloadImage(TComPort& port, const std::string& fileName, TDownlo
   if (host.StopRequested()) return 0;
   TImageFile file(fileName);
   host.ProgressStart(file.Size());
-  return SendImage(port, file, host);
+  return SendImage(port, line, file, host);
 }
 
 }  // namespace vorlix

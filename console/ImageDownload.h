@@ -7,6 +7,12 @@
 // stop a transfer (the window is closing): the loop then ends quietly and the
 // file is released. Port and file failures propagate and end the transfer;
 // the bytes before the failure have been sent and the file is released.
+//
+// The image goes out on the line the command went out on, or not at all:
+// once that line has ended (closed, even when opened again right after, or
+// moved to another port or rate; see TComPort::LineGeneration), the next
+// byte fails as on a closed port ("TransmitCommChar function failed").
+// Bytes the close discarded would otherwise leave a hole in the box's copy.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@ inline constexpr int kInputQueueSize = 128;   // bytes the driver may hold for u
 inline constexpr int kOutputQueueSize = 128;  // bytes queued for the line at most
 inline constexpr int kWriteTimeoutPerByteMs = 100;
 inline constexpr int kWriteTimeoutConstantMs = 1000;
+inline constexpr int kWaitSliceMs = 20;  // a waiting write asks the wait handler this often
 
 class TComBackend {
  public:
@@ -51,7 +52,26 @@ class TComBackend {
   // returns, the previous handler is not running and is never called again.
   // Backends with a descriptor to poll never call it.
   virtual void SetDataWaitingHandler(std::function<void()> handler) { static_cast<void>(handler); }
+
+  // Called on the caller's thread about every kWaitSliceMs while a write or
+  // an immediate character waits for the line to take its bytes (within
+  // the write time-out). Returning false gives the operation up: it throws
+  // EAbort. The handler may run other code of the program (process window
+  // events), which may close the port: the waiting operation then fails as
+  // on a closed port. Without a handler the operation just waits.
+  void SetWaitHandler(std::function<bool()> handler) { waitHandler_ = std::move(handler); }
+
+ protected:
+  // Asks the wait handler whether to keep waiting.
+  bool KeepWaiting() { return !waitHandler_ || waitHandler_(); }
+
+ private:
+  std::function<bool()> waitHandler_;
 };
+
+// The system's error number for an operation on a port that is not open
+// (EBADF on POSIX, ERROR_INVALID_HANDLE on Windows).
+int NotOpenErrorCode();
 
 // The backend of the platform this program runs on.
 std::unique_ptr<TComBackend> CreatePlatformComBackend();

@@ -28,6 +28,13 @@ class EComPort : public std::runtime_error {
   int code_;
 };
 
+// EAbort: an operation given up on purpose (the window is closing). It
+// carries no error: the application shows nothing for it.
+class EAbort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+
 // Throws EComPort for `situation` with error number `code`.
 [[noreturn]] void RaiseComPortError(const char* situation, int code);
 

@@ -1,5 +1,7 @@
 #include "serial/TComPort.h"
 
+#include "serial/EComPort.h"
+
 namespace vorlix {
 
 TComPort::TComPort(std::unique_ptr<TComBackend> backend)
@@ -16,6 +18,7 @@ void TComPort::Open() {
 void TComPort::Close() {
   if (!backend_->IsOpen()) return;
   backend_->Close();
+  EndLine();
   NotifyConnectionChanged();
 }
 
@@ -30,12 +33,19 @@ void TComPort::SetPort(const std::string& port) {
 
 void TComPort::SetBaudRate(TBaudRate rate) {
   baudRate_ = rate;
-  if (Connected()) backend_->SetBitsPerSecond(BitsPerSecond());
+  if (!Connected()) return;
+  EndLine();
+  backend_->SetBitsPerSecond(BitsPerSecond());
 }
 
 int TComPort::BitsPerSecond() const { return BaudRateToBits(baudRate_, customBaudRate_); }
 
 void TComPort::TransmitChar(char c) { backend_->TransmitChar(c); }
+
+void TComPort::TransmitCharOnLine(char c, std::uint64_t generation) {
+  if (generation != lineGeneration_) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
+  backend_->TransmitChar(c);
+}
 
 void TComPort::WriteStr(const std::string& bytes) { backend_->Write(bytes); }
 
@@ -43,7 +53,10 @@ void TComPort::PumpReceived() {
   if (!Connected()) return;
   bool hungUp = false;
   const std::string chunk = backend_->ReadAvailable(hungUp);
-  if (hungUp) NotifyConnectionChanged();
+  if (hungUp) {
+    EndLine();
+    NotifyConnectionChanged();
+  }
   if (!chunk.empty() && OnRxChunk) OnRxChunk(chunk);
 }
 
@@ -52,6 +65,12 @@ int TComPort::PollHandle() const { return backend_->PollHandle(); }
 void TComPort::SetDataWaitingHandler(std::function<void()> handler) {
   backend_->SetDataWaitingHandler(std::move(handler));
 }
+
+void TComPort::SetWaitHandler(std::function<bool()> handler) {
+  backend_->SetWaitHandler(std::move(handler));
+}
+
+void TComPort::EndLine() { ++lineGeneration_; }
 
 void TComPort::NotifyConnectionChanged() {
   if (OnConnectionChanged) OnConnectionChanged();

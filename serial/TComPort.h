@@ -9,6 +9,7 @@
 // goes away the port releases it and reports itself closed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ class TComPort {
 
   // Hands one byte to the driver ahead of anything else we send.
   void TransmitChar(char c);
+  // Counts the ends of the line as a stream: every close (also a hang-up,
+  // and the close of a port change) and every rate change of the open line.
+  // Whatever was sent before a change may have been discarded or went at
+  // another rate, so a stream that must arrive whole notes this first.
+  std::uint64_t LineGeneration() const { return lineGeneration_; }
+  // TransmitChar, on the line of `generation` only: once the line has ended
+  // since (LineGeneration() moved on), fails as on a closed port
+  // ("TransmitCommChar function failed"), whatever was opened meanwhile.
+  void TransmitCharOnLine(char c, std::uint64_t generation);
   // Writes the bytes and waits until the driver has taken them.
   void WriteStr(const std::string& bytes);
 
@@ -57,6 +67,11 @@ class TComPort {
   // open; once this returns, the previous handler is never called again.
   void SetDataWaitingHandler(std::function<void()> handler);
 
+  // Called about every kWaitSliceMs while a write or an immediate character
+  // waits for the line; returning false gives the operation up (EAbort).
+  // See TComBackend::SetWaitHandler.
+  void SetWaitHandler(std::function<bool()> handler);
+
   // Receives every chunk of received bytes, on the thread that pumps.
   std::function<void(const std::string&)> OnRxChunk;
   // Told after the port opened or closed (also after a hang-up), so the
@@ -65,11 +80,13 @@ class TComPort {
 
  private:
   void NotifyConnectionChanged();
+  void EndLine();
 
   std::unique_ptr<TComBackend> backend_;
   std::string port_;
   TBaudRate baudRate_ = TBaudRate::br9600;
   int customBaudRate_ = kDefaultCustomBaudRate;
+  std::uint64_t lineGeneration_ = 0;
 };
 
 }  // namespace vorlix

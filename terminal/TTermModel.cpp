@@ -57,8 +57,12 @@ bool TTermDamage::Any() const {
 struct TTermModel::TVTermHooks {
   static TTermModel& Model(void* user) { return *static_cast<TTermModel*>(user); }
 
+  // Answers libvterm makes up while it reads received bytes (to device
+  // attribute, status and cursor position queries) are dropped: the box
+  // gets only what the user types.
   static void Output(const char* bytes, std::size_t size, void* user) {
-    Model(user).pending_.append(bytes, size);
+    TTermModel& model = Model(user);
+    if (!model.feeding_) model.pending_.append(bytes, size);
   }
 
   static int Damage(VTermRect rect, void* user) {
@@ -153,9 +157,10 @@ void TTermModel::Feed(const std::string& chunk) { Feed(chunk.data(), chunk.size(
 void TTermModel::Feed(const char* data, std::size_t size) {
   converted_.clear();
   filter_.Convert(data, size, converted_);
+  feeding_ = true;
   vterm_input_write(vt_, converted_.data(), converted_.size());
+  feeding_ = false;
   vterm_screen_flush_damage(screen_);
-  FlushOutput();
 }
 
 void TTermModel::SendKey(TTermKey key) {

@@ -16,12 +16,14 @@
 // with more than 16 parameters (the filter cancels it) and REP before any
 // character was printed (the model prints a blank at construction).
 //
-// Output: everything the terminal sends to the far side (typed characters
-// as Windows-1252 bytes, cursor keys in the current cursor-key mode,
-// answers to device attribute and cursor position queries) is delivered to
-// OnOutput. Answers produced while a chunk is being read are delivered once
-// the whole chunk has been read, so the handler may safely feed the model
-// again.
+// Output: what the user types (characters as Windows-1252 bytes, cursor
+// keys in the current cursor-key mode) is delivered to OnOutput, and
+// nothing else. The terminal never answers the far side by itself: queries
+// in received bytes (device attributes ESC[c and ESC[>c, status ESC[5n,
+// cursor position ESC[6n, and their kind) are read and leave the screen as
+// it was, but their answers are dropped. A box that floods queries and does
+// not read would otherwise get the answers queued in front of the user's
+// typing, or stall the writer.
 //
 // Row numbers: 0 .. Rows()-1 are the screen, top to bottom; -1 ..
 // -ScrollbackSize() are the scrollback, -1 being the newest line.
@@ -121,7 +123,8 @@ class TTermModel {
   VTermScreen* screen_ = nullptr;
   TTermInputFilter filter_;
   std::string converted_;  // reused buffer for the filter's output
-  std::string pending_;    // terminal output not yet handed to OnOutput
+  std::string pending_;    // typed output not yet handed to OnOutput
+  bool feeding_ = false;   // received bytes are being read: output is an answer
   TTermScrollback scrollback_;
   std::vector<bool> damagedRows_;
   int scrolledLines_ = 0;

@@ -66,7 +66,7 @@ class TFormComport::TDownloadHostImpl final : public TDownloadHost {
     form_.pb->SetMax(static_cast<std::int64_t>(size));
   }
   void ProgressStep() override { form_.pb->StepIt(); }
-  bool StopRequested() override { return form_.stopTransfer_; }
+  bool StopRequested() override { return form_.transfer_.StopRequested(); }
 
  private:
   TFormComport& form_;
@@ -83,6 +83,7 @@ TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
 
 TFormComport::~TFormComport() {
   ComPort->OnRxChunk = nullptr;
+  ComPort->SetWaitHandler(nullptr);
   ComPort->Close();
 }
 
@@ -137,6 +138,22 @@ void TFormComport::SetUpPort() {
   ComComboBox2->SetComPort(ComPort.get(), runner_);
   ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(); };
   ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(); };
+  ComPort->SetWaitHandler([this] { return WhilePortWaits(); });
+}
+
+// A write that waits for the line keeps the window alive, as the transfer
+// does between its bytes; closing the window gives the write up.
+bool TFormComport::WhilePortWaits() {
+  if (!transfer_.Busy()) return true;
+  QCoreApplication::processEvents();
+  return !transfer_.StopRequested();
+}
+
+// Runs a port operation of a handler as the window's one operation: see
+// TTransferState for what is refused meanwhile and how closing waits for it.
+void TFormComport::RunOnPort(const std::function<void()>& operation) {
+  transfer_.Run(operation,
+                [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 }
 
 void TFormComport::OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*)) {
@@ -169,11 +186,11 @@ void TFormComport::WireTerminal() {
 
 void TFormComport::SendTyped(const std::string& bytes) {
   if (RefusedDuringTransfer() || !ComPort->Connected()) return;
-  ComPort->WriteStr(bytes);
+  RunOnPort([&] { ComPort->WriteStr(bytes); });
 }
 
 bool TFormComport::RefusedDuringTransfer() {
-  if (!transferring_) return false;
+  if (!transfer_.Refuses()) return false;
   QApplication::beep();
   return true;
 }
@@ -184,32 +201,21 @@ void TFormComport::ComTerminal1StrRecieved(QObject*, const std::string& str) {
   AddProtokollString(str);  // the log keeps its own copy; the view's text stays untouched
 }
 
-void TFormComport::Button1Click(QObject*) {
-  if (!RefusedDuringTransfer()) RunConsoleCommand(*ComPort, kBaud115Command);
+void TFormComport::RunCommand(const TConsoleCommand& command) {
+  if (!RefusedDuringTransfer()) RunOnPort([&] { RunConsoleCommand(*ComPort, command); });
 }
 
-void TFormComport::Button3Click(QObject*) {
-  if (!RefusedDuringTransfer()) RunConsoleCommand(*ComPort, kBaud9600Command);
-}
+void TFormComport::Button1Click(QObject*) { RunCommand(kBaud115Command); }
 
-void TFormComport::Button4Click(QObject*) {
-  if (!RefusedDuringTransfer()) RunConsoleCommand(*ComPort, kChorusCommand);
-}
+void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command); }
+
+void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand); }
 
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;
   TDownloadHostImpl host(*this);
-  transferring_ = true;
-  stopTransfer_ = false;
-  struct TTransferEnd {
-    TFormComport& form;
-    ~TTransferEnd() {
-      form.transferring_ = false;
-      if (form.closeAfterTransfer_)
-        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-    }
-  } end{*this};
-  DownloadImage(*ComPort, OpenDialog->FileName().toStdString(), host);
+  const std::string fileName = OpenDialog->FileName().toStdString();
+  RunOnPort([&] { DownloadImage(*ComPort, fileName, host); });
 }
 
 void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
@@ -223,16 +229,14 @@ void TFormComport::ButtonClipboardClick(QObject*) {
 
 void TFormComport::BeendenClick(QObject*) { close(); }
 
-// A transfer in progress is stopped first; the window closes once its loop
-// has let go of the port and the file.
+// A transfer or a write in progress is stopped first; the window closes
+// once it has let go of the port and the file.
 void TFormComport::closeEvent(QCloseEvent* event) {
-  if (transferring_) {
-    stopTransfer_ = true;
-    closeAfterTransfer_ = true;
+  if (transfer_.MayClose()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
 }
 
 }  // namespace vorlix

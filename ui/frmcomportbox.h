@@ -5,16 +5,20 @@
 // through the application's guard (THandlerRunner): an error ends that
 // handler and is shown in the error box, and the window goes on.
 //
-// While an image is being sent, actions that would put foreign bytes into
-// the stream or move it to another rate or port are refused with a beep
-// ("schließen" still stops the transfer), and closing the window stops the
-// transfer before the window goes.
+// While an image is being sent, or another handler's write waits for the
+// line (TTransferState), actions that would put foreign bytes into the
+// stream or move it to another rate or port are refused with a beep
+// ("schließen" still stops it), and closing the window stops it before the
+// window goes. Waiting writes keep processing events, so "Beenden" and the
+// close box work while a box does not read.
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "console/TTransferState.h"
 #include "ui/THandlerRunner.h"
 
 class QLabel;
@@ -30,6 +34,7 @@ class TComTerminal;
 class TBevel;
 class TProgressBar;
 class TOpenDialog;
+struct TConsoleCommand;
 
 class TFormComport : public QWidget {
   Q_OBJECT
@@ -75,8 +80,8 @@ class TFormComport : public QWidget {
   void BeendenClick(QObject* sender);
   void ComTerminal1StrRecieved(QObject* sender, const std::string& str);
 
-  // True while an image is being sent.
-  bool Transferring() const { return transferring_; }
+  // True while an image is being sent (or another port operation runs).
+  bool Transferring() const { return transfer_.Busy(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -92,13 +97,14 @@ class TFormComport : public QWidget {
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
   void SendTyped(const std::string& bytes);
   bool RefusedDuringTransfer();
+  bool WhilePortWaits();
+  void RunOnPort(const std::function<void()>& operation);
+  void RunCommand(const TConsoleCommand& command);
 
   THandlerRunner runner_;
   // Declared after ComPort, so it goes before the port it watches.
   std::unique_ptr<TComPortWatcher> watcher_;
-  bool transferring_ = false;
-  bool stopTransfer_ = false;
-  bool closeAfterTransfer_ = false;
+  TTransferState transfer_;
 };
 
 }  // namespace vorlix

@@ -1,6 +1,18 @@
+// TImageFile's system calls on POSIX (Linux).
+//
+// Nothing here may wait on the file: the name is looked at first (stat) and
+// anything but a regular file is refused before it is opened; the open is
+// non-blocking (a FIFO or device swapped in under the name meanwhile cannot
+// hold it up) and the open file is looked at again (fstat) before the
+// non-blocking mode is cleared. Regular files of pseudo file systems (proc,
+// sysfs and their kind: size 0, contents made up on each read) are refused
+// by the file system's type. A shared advisory lock keeps out writers that
+// lock too.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,39 +25,74 @@ namespace vorlix {
 
 namespace {
 
-std::string FOpenErrorText(const std::string& fileName, const std::string& reason) {
-  return "Datei " + fileName + " kann nicht geöffnet werden. " + reason;
+// File systems whose files are made up by the kernel on each read.
+constexpr decltype(statfs::f_type) kConfigFsMagic = 0x62656570;  // not in every linux/magic.h
+constexpr decltype(statfs::f_type) kPseudoFileSystems[] = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
+    SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, kConfigFsMagic,
+    BPF_FS_MAGIC,     EFIVARFS_MAGIC,     PSTOREFS_MAGIC,
+};
+
+bool OnPseudoFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  return std::find(std::begin(kPseudoFileSystems), std::end(kPseudoFileSystems), fs.f_type) !=
+         std::end(kPseudoFileSystems);
+}
+
+TFileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+// 0, or the errno that refuses the open file `fd`; -1 when it is no image.
+int CheckOpenFile(int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(fd)) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
-    : std::runtime_error(FOpenErrorText(fileName, reason)) {}
-
-EReadError::EReadError() : std::runtime_error("Stream-Lesefehler") {}
-
-TImageFile::TImageFile(const std::string& fileName) {
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+void TImageFile::OpenFile() {
   struct stat st {};
-  int err = fd_ < 0 ? errno : 0;
-  if (err == 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) err = errno;
-  if (err == 0 && ::fstat(fd_, &st) != 0) err = errno;
-  if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
-  if (err != 0) {
-    if (fd_ >= 0) ::close(fd_);
-    throw EFOpenError(fileName, std::strerror(err));
+  if (::stat(fileName_.c_str(), &st) != 0) throw EFOpenError(fileName_, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(fileName_, kNotRegularFileReason);
+  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw EFOpenError(fileName_, std::strerror(errno));
+  if (const int err = CheckOpenFile(fd, st)) {
+    ::close(fd);
+    throw EFOpenError(fileName_, err < 0 ? kNotRegularFileReason : std::strerror(err));
   }
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  handle_ = fd;
+  opened_ = StampOf(st);
 }
 
-TImageFile::~TImageFile() { ::close(fd_); }
+void TImageFile::CloseFile() { ::close(static_cast<int>(handle_)); }
 
 size_t TImageFile::ReadChunk(char* data, size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd_, data, size);
+    const ssize_t n = ::read(static_cast<int>(handle_), data, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return 0;
   }
+}
+
+std::optional<TFileStamp> TImageFile::StampOfHandle() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+std::optional<TFileStamp> TImageFile::StampOfName() const {
+  struct stat st {};
+  if (::stat(fileName_.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
 }
 
 }  // namespace vorlix

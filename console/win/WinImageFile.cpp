@@ -1,15 +1,11 @@
-// TImageFile on Windows. The file is opened for reading with others allowed
-// to read but not to write it (the system enforces that share mode for as
-// long as the file is open) and read through the buffer in large blocks.
+// TImageFile's system calls on Windows. The file is opened for reading with
+// others allowed to read but not to write, rename or delete it (the system
+// enforces that share mode for as long as the file is open). Only a file on
+// a disk is an image: devices, pipes and directories are refused.
 // Names and texts are UTF-8 like every other text of the program: the name
 // is widened for the system, and the system's reason for a failed open comes
 // in the system's language, trailing blanks, line breaks and full stop
 // removed (the error box ends the whole text itself).
-//
-// The handle is kept as a C runtime descriptor (TImageFile holds an int);
-// closing that descriptor closes the handle.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -20,10 +16,6 @@
 namespace vorlix {
 
 namespace {
-
-std::string FOpenErrorText(const std::string& fileName, const std::string& reason) {
-  return "Datei " + fileName + " kann nicht geöffnet werden. " + reason;
-}
 
 std::wstring Widen(const std::string& utf8) {
   const int size = static_cast<int>(utf8.size());
@@ -54,40 +46,74 @@ std::string SystemReason(DWORD code) {
   return Narrow(reason.data(), static_cast<int>(reason.size()));
 }
 
-HANDLE OsHandle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::int64_t Ticks(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime);
+}
+
+std::optional<TFileStamp> StampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandle(file, &info) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    return std::nullopt;
+  }
+  return TFileStamp{info.dwVolumeSerialNumber,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                    (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                    Ticks(info.ftLastWriteTime), basic.ChangeTime.QuadPart};
+}
+
+// 0, or the error that refuses the open `file`; ERROR_BAD_FILE_TYPE when it
+// is no image (a device, a pipe, a directory).
+DWORD CheckOpenFile(HANDLE file, TFileStamp& stamp) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return ERROR_BAD_FILE_TYPE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return GetLastError();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_BAD_FILE_TYPE;
+  const std::optional<TFileStamp> opened = StampOf(file);
+  if (!opened) return GetLastError();
+  stamp = *opened;
+  return 0;
+}
 
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
-    : std::runtime_error(FOpenErrorText(fileName, reason)) {}
-
-EReadError::EReadError() : std::runtime_error("Stream-Lesefehler") {}
-
-TImageFile::TImageFile(const std::string& fileName) {
+void TImageFile::OpenFile() {
   const HANDLE file =
-      CreateFileW(Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      CreateFileW(Widen(fileName_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, SystemReason(GetLastError()));
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) {
-    const DWORD err = GetLastError();
+  if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName_, SystemReason(GetLastError()));
+  if (const DWORD err = CheckOpenFile(file, opened_)) {
     CloseHandle(file);
-    throw EFOpenError(fileName, SystemReason(err));
+    throw EFOpenError(fileName_,
+                      err == ERROR_BAD_FILE_TYPE ? kNotRegularFileReason : SystemReason(err));
   }
-  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-  if (fd_ < 0) {
-    CloseHandle(file);
-    throw EFOpenError(fileName, SystemReason(ERROR_TOO_MANY_OPEN_FILES));
-  }
-  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
-TImageFile::~TImageFile() { _close(fd_); }
+void TImageFile::CloseFile() { CloseHandle(AsHandle(handle_)); }
 
 size_t TImageFile::ReadChunk(char* data, size_t size) {
   DWORD n = 0;
   const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
-  return ReadFile(OsHandle(fd_), data, want, &n, nullptr) ? n : 0;
+  return ReadFile(AsHandle(handle_), data, want, &n, nullptr) ? n : 0;
+}
+
+std::optional<TFileStamp> TImageFile::StampOfHandle() const { return StampOf(AsHandle(handle_)); }
+
+// What the name names now, looked at without reading it and without
+// standing in anyone's way.
+std::optional<TFileStamp> TImageFile::StampOfName() const {
+  const HANDLE file = CreateFileW(Widen(fileName_).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<TFileStamp> stamp = StampOf(file);
+  CloseHandle(file);
+  return stamp;
 }
 
 }  // namespace vorlix

@@ -5,7 +5,8 @@
 // CI run). Output is bounded to kOutputQueueSize bytes queued in the driver
 // (TIOCOUTQ), so what counts as sent is never seconds ahead of the wire and
 // closing throws away little; waits sleep for the time the line needs to
-// drain instead of spinning. A pseudo-terminal reports nothing queued and
+// drain instead of spinning, and ask the wait handler every kWaitSliceMs
+// (see TComBackend::SetWaitHandler). A pseudo-terminal reports nothing queued and
 // pushes back with EAGAIN when its buffer is full, which poll() waits out.
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "serial/ComBackend.h"
@@ -39,17 +41,12 @@ Clock::time_point WriteDeadline(size_t bytes) {
                                    kWriteTimeoutPerByteMs * static_cast<long>(bytes));
 }
 
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(left, 0));
-}
-
 class TPosixComBackend final : public TComBackend {
  public:
   ~TPosixComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
+    ++opens_;
     fd_ = ::open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
@@ -76,14 +73,14 @@ class TPosixComBackend final : public TComBackend {
   }
 
   void TransmitChar(char c) override {
-    if (fd_ < 0) RaiseComPortError(kErrTransmit, EBADF);
-    if (const int err = WriteAll(&c, 1, WriteDeadline(1))) RaiseComPortError(kErrTransmit, err);
+    if (fd_ < 0) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
+    if (const int err = WriteAll(&c, 1, WriteDeadline(1))) FailWrite(kErrTransmit, err);
   }
 
   void Write(const std::string& bytes) override {
-    if (fd_ < 0) RaiseComPortError(kErrWrite, EBADF);
+    if (fd_ < 0) RaiseComPortError(kErrWrite, NotOpenErrorCode());
     if (const int err = WriteAll(bytes.data(), bytes.size(), WriteDeadline(bytes.size()))) {
-      RaiseComPortError(kErrWrite, err);
+      FailWrite(kErrWrite, err);
     }
   }
 
@@ -147,18 +144,40 @@ class TPosixComBackend final : public TComBackend {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
+  // A write's wait for the line: its deadline (the write time-out), the
+  // line it started on, and when it next asks the wait handler.
+  struct TWait {
+    std::uint64_t line;
+    Clock::time_point deadline;
+    Clock::time_point askAt;
+    // How long the next sleep may last.
+    Clock::duration Left() const {
+      return std::max(Clock::duration::zero(), std::min(deadline, askAt) - Clock::now());
+    }
+  };
+
   // Writes `size` bytes, keeping at most kOutputQueueSize queued in the
-  // driver. Returns 0 or the errno of the failure (ETIMEDOUT at `deadline`).
+  // driver. Returns 0 or the errno of the failure: ETIMEDOUT at `deadline`,
+  // ECANCELED when the wait handler gave up, EBADF when the line was closed
+  // while it waited.
   int WriteAll(const char* data, size_t size, Clock::time_point deadline) {
+    TWait wait{opens_, deadline, Clock::now() + std::chrono::milliseconds(kWaitSliceMs)};
     size_t done = 0;
     while (done < size) {
-      const size_t room = RoomInQueue(deadline);
-      if (room == 0) return ETIMEDOUT;
+      const int queued = Queued();
+      if (queued >= kOutputQueueSize) {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(DrainTime(queued - kOutputQueueSize + 1), wait.Left()));
+        if (const int err = AfterWait(wait)) return err;
+        continue;
+      }
+      const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
       const ssize_t n = ::write(fd_, data + done, std::min(room, size - done));
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno == EAGAIN) {
-        if (!WaitWritable(deadline)) return ETIMEDOUT;
+        WaitWritable(wait.Left());
+        if (const int err = AfterWait(wait)) return err;
       } else if (n < 0 && errno != EINTR) {
         return errno;
       }
@@ -166,18 +185,23 @@ class TPosixComBackend final : public TComBackend {
     return 0;
   }
 
-  // Bytes that may be written now without exceeding the output bound;
-  // sleeps while the queue drains. 0 means the deadline passed.
-  size_t RoomInQueue(Clock::time_point deadline) {
-    for (;;) {
-      int queued = 0;
-      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
-      if (queued < kOutputQueueSize) return static_cast<size_t>(kOutputQueueSize - queued);
-      if (Clock::now() >= deadline) return 0;
-      std::this_thread::sleep_for(
-          std::min(DrainTime(queued - kOutputQueueSize + 1),
-                   std::chrono::microseconds(1000LL * MillisecondsLeft(deadline) + 1)));
+  // After one sleep of a wait: asks the wait handler once a slice has
+  // passed (it may run code that closes the port). 0 to go on.
+  int AfterWait(TWait& wait) {
+    const auto now = Clock::now();
+    if (now >= wait.askAt) {
+      wait.askAt = now + std::chrono::milliseconds(kWaitSliceMs);
+      if (!KeepWaiting()) return ECANCELED;
+      if (fd_ < 0 || opens_ != wait.line) return EBADF;
     }
+    return now >= wait.deadline ? ETIMEDOUT : 0;
+  }
+
+  // Bytes queued in the driver (a pseudo-terminal reports none).
+  int Queued() const {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+    return queued;
   }
 
   // How long the line needs for `bytes` bytes at 10 bits each.
@@ -185,18 +209,28 @@ class TPosixComBackend final : public TComBackend {
     return std::chrono::microseconds(10'000'000LL * bytes / std::max(bitsPerSecond_, 1));
   }
 
-  bool WaitWritable(Clock::time_point deadline) {
+  void WaitWritable(Clock::duration most) {
     pollfd pfd{fd_, POLLOUT, 0};
-    const int ready = ::poll(&pfd, 1, MillisecondsLeft(deadline));
-    return ready > 0 || (ready < 0 && errno == EINTR);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(most).count();
+    ::poll(&pfd, 1, static_cast<int>(ms));
+  }
+
+  // Raises the failure of a write for `situation`; a wait given up raises
+  // EAbort.
+  [[noreturn]] static void FailWrite(const char* situation, int err) {
+    if (err == ECANCELED) throw EAbort();
+    RaiseComPortError(situation, err);
   }
 
   int fd_ = -1;
-  bool exclusive_ = false;  // we set the tty's exclusive mode
+  std::uint64_t opens_ = 0;  // counts the opens, so a wait sees a reopened line
+  bool exclusive_ = false;   // we set the tty's exclusive mode
   int bitsPerSecond_ = 9600;
 };
 
 }  // namespace
+
+int NotOpenErrorCode() { return EBADF; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
   return std::make_unique<TPosixComBackend>();

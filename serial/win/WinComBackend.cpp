@@ -108,6 +108,7 @@ class TWinComBackend final : public TComBackend {
   ~TWinComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
+    ++opens_;
     for (const TEvent* event : {&stop_, &pumped_, &ioDone_}) {
       if (!event->Valid()) RaiseComPortError(kErrOpen, static_cast<int>(event->Error()));
     }
@@ -140,9 +141,11 @@ class TWinComBackend final : public TComBackend {
   }
 
   void TransmitChar(char c) override {
-    if (!IsOpen()) RaiseComPortError(kErrTransmit, ERROR_INVALID_HANDLE);
+    if (!IsOpen()) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs + kWriteTimeoutPerByteMs);
+    const unsigned line = opens_;
+    auto askAt = Clock::now() + std::chrono::milliseconds(kWaitSliceMs);
     while (!TransmitCommChar(handle_, c)) {
       const DWORD err = GetLastError();
       if (err == ERROR_IO_PENDING) return;  // taken: the driver sends it ahead of queued output
@@ -150,11 +153,15 @@ class TWinComBackend final : public TComBackend {
         RaiseComPortError(kErrTransmit, static_cast<int>(err));
       }
       ::Sleep(kImmediateRetryMs);
+      if (Clock::now() < askAt) continue;
+      askAt = Clock::now() + std::chrono::milliseconds(kWaitSliceMs);
+      if (!KeepWaiting()) throw EAbort();
+      if (!IsOpen() || opens_ != line) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
     }
   }
 
   void Write(const std::string& bytes) override {
-    if (!IsOpen()) RaiseComPortError(kErrWrite, ERROR_INVALID_HANDLE);
+    if (!IsOpen()) RaiseComPortError(kErrWrite, NotOpenErrorCode());
     OVERLAPPED io = FreshIo();
     const DWORD size = static_cast<DWORD>(bytes.size());
     DWORD written = 0;
@@ -329,6 +336,7 @@ class TWinComBackend final : public TComBackend {
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  unsigned opens_ = 0;    // counts the opens, so a wait sees a reopened line
   TEvent stop_{true};     // set: the watcher ends
   TEvent pumped_{false};  // set by each read of the UI thread
   TEvent ioDone_{true};   // completion of the caller's reads and writes
@@ -338,6 +346,8 @@ class TWinComBackend final : public TComBackend {
 };
 
 }  // namespace
+
+int NotOpenErrorCode() { return ERROR_INVALID_HANDLE; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
   return std::make_unique<TWinComBackend>();

@@ -104,6 +104,28 @@ TEST(BoxSession, WithoutACountItNeverHangsUp) {
   EXPECT_EQ(session.ReceiveRoom(), SIZE_MAX);
 }
 
+TEST(BoxSession, StopsReadingAfterTheSetCountButStaysOnTheLine) {
+  TSessionSettings settings = Settings();
+  settings.stopReadingAfter = 4;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  session.Receive("abc", 9600, kStart);
+  EXPECT_EQ(session.ReceiveRoom(), 1u);
+  session.Receive("d", 9600, kStart);
+  EXPECT_EQ(session.ReceiveRoom(), 0u);
+  EXPECT_FALSE(session.HangupDue());
+  EXPECT_EQ(session.Transmit(100, 9600), "abcd");  // it still echoes what it got
+}
+
+TEST(BoxSession, QueryFloodFillsTheLineWithQueriesInTurn) {
+  TSessionSettings settings = Settings();
+  settings.queryFlood = true;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  const std::string queries = "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
+  std::string sent = session.Transmit(5, 9600);
+  sent += session.Transmit(queries.size() * 3 - 5, 9600);
+  EXPECT_EQ(sent, queries + queries + queries);
+}
+
 TEST(BoxSession, NoiseFillsTheLineAfterTheConsoleOutput) {
   TSessionSettings settings = Settings();
   settings.noise = true;

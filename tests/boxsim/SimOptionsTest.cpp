@@ -19,6 +19,8 @@ TEST(SimOptions, DefaultsWithoutArguments) {
   EXPECT_EQ(o.downloadWait, 3000ms);
   EXPECT_FALSE(o.bannerNow || o.noise || o.sink || o.help);
   EXPECT_FALSE(o.hangupAfter.has_value());
+  EXPECT_FALSE(o.stopReadingAfter.has_value());
+  EXPECT_FALSE(o.queryFlood);
   EXPECT_TRUE(o.link.empty() && o.log.empty() && o.imageOut.empty());
 }
 
@@ -51,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         TOptionRow{{"--hangup-after", "0"},
                    [](const TSimOptions& o) { return o.hangupAfter == 0u; }},
         TOptionRow{{"--noise", "--sink"}, [](const TSimOptions& o) { return o.noise && o.sink; }},
+        TOptionRow{
+            {"--stop-reading-after", "12"},
+            [](const TSimOptions& o) { return o.stopReadingAfter == 12u && !o.hangupAfter; }},
+        TOptionRow{{"--query-flood"},
+                   [](const TSimOptions& o) { return o.queryFlood && !o.noise; }},
         TOptionRow{{"--help"}, [](const TSimOptions& o) { return o.help; }},
         TOptionRow{{"--rate", "300", "--rate", "9600"},
                    [](const TSimOptions& o) { return o.rate == 9600; }}));

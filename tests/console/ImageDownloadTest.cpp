@@ -158,15 +158,99 @@ TEST_F(DownloadTest, FileIsReadableButNotLockableForWritingDuringTheTransfer) {
   close(fd);
 }
 
-TEST_F(DownloadTest, AFileThatShrinksFailsInsteadOfPassingForWhole) {
-  WriteImage(RandomBytes(200'000, 4));
+// The image is read whole when it is opened, so what happens to the file
+// afterwards does not reach the box: it gets the version opened, all of it.
+TEST_F(DownloadTest, AFileThatShrinksAfterItWasOpenedStillGoesOutAsOpened) {
+  const std::string image = RandomBytes(200'000, 4);
+  WriteImage(image);
   LineRecorder recorder(pty);
   host.onEvents = [&] {
-    if (host.position == 10) truncate(fileName.c_str(), 100'000);
+    if (host.position == 10) {
+      ASSERT_EQ(truncate(fileName.c_str(), 100'000), 0);
+    }
   };
-  EXPECT_THROW(DownloadImage(port, fileName, host), EReadError);
-  EXPECT_LT(host.position, 100'001u);
+  EXPECT_EQ(DownloadImage(port, fileName, host), image.size());
+  recorder.WaitFor(10 + image.size(), 5s);
+  EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
 }
+
+TEST_F(DownloadTest, AFileRewrittenAfterItWasOpenedStillGoesOutAsOpened) {
+  const std::string image = RandomBytes(100'000, 6);
+  WriteImage(image);
+  LineRecorder recorder(pty);
+  host.onEvents = [&] {
+    if (host.position == 10) WriteImage(RandomBytes(100'000, 7));  // as `cp other image` does
+  };
+  EXPECT_EQ(DownloadImage(port, fileName, host), image.size());
+  recorder.WaitFor(10 + image.size(), 5s);
+  EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
+}
+
+TEST_F(DownloadTest, ANonRegularFileIsRefusedAfterTheCommand) {
+  LineRecorder recorder(pty);
+  try {
+    DownloadImage(port, "/dev/zero", host);
+    FAIL();
+  } catch (const EFOpenError& error) {
+    EXPECT_STREQ(error.what(), "Datei /dev/zero kann nicht geöffnet werden. Keine reguläre Datei");
+  }
+  recorder.WaitFor(11, 300ms);
+  EXPECT_EQ(recorder.Bytes(), "dl 800000\r");
+  EXPECT_FALSE(host.started);
+}
+
+// Whatever ends the line under a transfer (the port is closed and opened
+// again in one event pass, moved to another port, or set to another rate)
+// ends the transfer with the closed port's error: the box's copy never
+// goes on past a hole or at another rate.
+struct TLineEndCase {
+  const char* name;
+  std::function<void(TComPort& port, test::PtyPair& other)> end;
+};
+
+void PrintTo(const TLineEndCase& c, std::ostream* os) { *os << c.name; }
+
+const TLineEndCase kLineEndCases[] = {
+    {"CloseThenOpen",
+     [](TComPort& port, test::PtyPair&) {
+       port.Close();
+       port.Open();
+     }},
+    {"ReopenOnTheSamePort", [](TComPort& port, test::PtyPair&) { port.SetPort(port.Port()); }},
+    {"MoveToAnotherPort",
+     [](TComPort& port, test::PtyPair& other) { port.SetPort(other.PortName()); }},
+    {"RateChange", [](TComPort& port, test::PtyPair&) { port.SetBaudRate(TBaudRate::br115200); }},
+};
+
+class DownloadLineEndTest : public DownloadTest,
+                            public testing::WithParamInterface<TLineEndCase> {};
+
+TEST_P(DownloadLineEndTest, EndsTheTransferWithTheClosedPortError) {
+  const std::string image = RandomBytes(20'000, 9);
+  WriteImage(image);
+  PtyPair other;
+  LineRecorder recorder(pty);
+  LineRecorder otherRecorder(other);
+  host.onEvents = [&] {
+    if (host.position == 1000) GetParam().end(port, other);
+  };
+  try {
+    DownloadImage(port, fileName, host);
+    FAIL();
+  } catch (const EComPort& error) {
+    EXPECT_STREQ(error.what(), "TransmitCommChar function failed (win error code: 9)");
+  }
+  EXPECT_EQ(host.position, 1000u);
+  const std::string got =
+      recorder.WaitFor(10 + image.size(), 300ms).empty() ? "" : recorder.Bytes();
+  const std::string expected = "dl 800000\r" + image.substr(0, 1000);
+  EXPECT_LE(got.size(), expected.size());
+  EXPECT_EQ(got, expected.substr(0, got.size()));  // a clean prefix, nothing after the end
+  EXPECT_EQ(otherRecorder.Bytes(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DownloadLineEndTest, testing::ValuesIn(kLineEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, StopRequestEndsTheTransferQuietly) {
   WriteImage(RandomBytes(10'000, 5));

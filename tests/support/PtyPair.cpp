@@ -39,6 +39,20 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() { HangUp(); }
 
+void PtyPair::StallSlave() {
+  const int fd = ::open(DevicePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    throw std::runtime_error("cannot open the pty slave: " + std::string(strerror(errno)));
+  const std::string block(4096, 's');
+  for (int quietRounds = 0; quietRounds < 3;) {
+    bool took = false;
+    while (::write(fd, block.data(), block.size()) > 0) took = true;
+    quietRounds = took ? 0 : quietRounds + 1;
+    ::usleep(30'000);
+  }
+  ::close(fd);
+}
+
 void PtyPair::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;

@@ -36,6 +36,10 @@ class PtyPair {
   TLineFlags SlaveLineFlags() const;
   // Closes the master: the program's side sees a hang-up.
   void HangUp();
+  // Plays a box that has stopped reading: writes into the slave side until
+  // it takes nothing more, even after the kernel had time to move bytes
+  // towards the master, so the program's next write has to wait.
+  void StallSlave();
 
  private:
   int master_ = -1;

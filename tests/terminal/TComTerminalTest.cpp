@@ -1,4 +1,4 @@
-// The console view: the received-string event, keys -> bytes, answers,
+// The console view: the received-string event, keys -> bytes, no answers,
 // scrolling and what is painted.
 #include <gtest/gtest.h>
 
@@ -83,32 +83,21 @@ TEST(TComTerminalTest, ReceivingWithoutHandlerStillShows) {
   EXPECT_EQ(ToUtf8(term.Model().RowText(1)), "y");
 }
 
-struct TAnswerCase {
-  const char* name;
-  std::string chunk;
-  std::string expected;
-};
+// The view's model reads the box's queries but never answers them.
+const std::string kQueryChunks[] = {"\x1b[c", "\x1b[>c", "\x1b[5n", "\x1b[3;7H\x1b[6n",
+                                    std::string(85, 'w') + "\x1b[6n"};
 
-void PrintTo(const TAnswerCase& c, std::ostream* os) { *os << c.name; }
+class TComTerminalQueryTest : public testing::TestWithParam<std::string> {};
 
-const TAnswerCase kAnswerCases[] = {
-    {"DeviceAttributes", "\x1b[c", "\x1b[?1;2c"},
-    {"CursorPositionReport", "\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
-    {"CursorPositionAfterWrap", std::string(85, 'w') + "\x1b[6n", "\x1b[2;6R"},
-};
-
-class TComTerminalAnswerTest : public testing::TestWithParam<TAnswerCase> {};
-
-TEST_P(TComTerminalAnswerTest, AnswerGoesOutThroughOnSendBytes) {
+TEST_P(TComTerminalQueryTest, NothingGoesOutThroughOnSendBytes) {
   TComTerminal term;
   std::string sent;
   term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
-  term.ReceiveChunk(GetParam().chunk);
-  EXPECT_EQ(sent, GetParam().expected);
+  term.ReceiveChunk(GetParam());
+  EXPECT_EQ(sent, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalAnswerTest, testing::ValuesIn(kAnswerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks));
 
 // ---- keys -------------------------------------------------------------------
 

@@ -198,49 +198,66 @@ INSTANTIATE_TEST_SUITE_P(Sgr, TermAttrTest, testing::ValuesIn(kAttrCases),
 
 // ---- the terminal's output: answers and keys -------------------------------
 
-struct TOutputCase {
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// The box's queries are read and leave the screen as the same bytes without
+// them would, but the terminal never answers: nothing goes out.
+struct TQueryCase {
   const char* name;
   std::vector<std::string> chunks;
-  std::string expected;
+  std::string withoutQueries;  // what the screen must look like
 };
 
-void PrintTo(const TOutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TQueryCase& c, std::ostream* os) { *os << c.name; }
 
-const TOutputCase kAnswerCases[] = {
-    {"DeviceAttributes", {"\x1b[c"}, "\x1b[?1;2c"},
-    {"DeviceAttributesZero", {"\x1b[0c"}, "\x1b[?1;2c"},
-    {"CursorPositionReport", {"\x1b[5;10H\x1b[6n"}, "\x1b[5;10R"},
-    {"CursorPositionAfterText", {"ab\r\nxyz\x1b[6n"}, "\x1b[2;4R"},
-    {"QuerySplitAcrossChunks", {"\x1b[", "6", "n"}, "\x1b[1;1R"},
-    {"StatusReport", {"\x1b[5n"}, "\x1b[0n"},
-    {"TwoQueriesInOneChunk", {"\x1b[c\x1b[6n"}, "\x1b[?1;2c\x1b[1;1R"},
-    {"PlainTextSendsNothing", {"hello\r\n"}, ""},
+const TQueryCase kQueryCases[] = {
+    {"DeviceAttributes", {"\x1b[c"}, ""},
+    {"DeviceAttributesZero", {"\x1b[0c"}, ""},
+    {"SecondaryDeviceAttributes", {"\x1b[>c"}, ""},
+    {"CursorPositionReport", {"\x1b[5;10H\x1b[6n"}, "\x1b[5;10H"},
+    {"CursorPositionAfterText", {"ab\r\nxyz\x1b[6n"}, "ab\r\nxyz"},
+    {"PrivateCursorPositionReport", {"ab\x1b[?6n"}, "ab"},
+    {"QuerySplitAcrossChunks", {"\x1b[", "6", "n"}, ""},
+    {"StatusReport", {"\x1b[5n"}, ""},
+    {"ModeRequest", {"\x1b[?1$p"}, ""},
+    {"SettingRequest", {"x\x1bP$qm\x1b\\y"}, "xy"},
+    {"QueriesBetweenText", {"a\x1b[cb\x1b[6nc\x1b[5nd"}, "abcd"},
+    {"FloodOfQueries", {Repeated("\x1b[c\x1b[>c\x1b[5n\x1b[6n", 1000)}, ""},
+    {"PlainTextSendsNothing", {"hello\r\n"}, "hello\r\n"},
 };
 
-class TermAnswerTest : public testing::TestWithParam<TOutputCase> {};
+class TermQueryTest : public testing::TestWithParam<TQueryCase> {};
 
-TEST_P(TermAnswerTest, AnswersComeOutThroughOnOutput) {
-  const TOutputCase& c = GetParam();
+TEST_P(TermQueryTest, QueriesAreNotAnsweredAndLeaveTheScreenAsItWas) {
+  const TQueryCase& c = GetParam();
   TTermModel model;
   std::string sent;
   model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
   for (const std::string& chunk : c.chunks) model.Feed(chunk);
-  EXPECT_EQ(sent, c.expected);
+  EXPECT_EQ(sent, "");
+  TTermModel plain;
+  plain.Feed(c.withoutQueries);
+  EXPECT_EQ(ScreenRows(model), ScreenRows(plain));
+  EXPECT_EQ(model.Cursor(), plain.Cursor());
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, TermAnswerTest, testing::ValuesIn(kAnswerCases),
+INSTANTIATE_TEST_SUITE_P(Queries, TermQueryTest, testing::ValuesIn(kQueryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TermModelTest, AnswerIsDeliveredAfterTheChunkSoTheHandlerMayFeedAgain) {
+TEST(TermModelTest, KeysTypedAfterAQueryGoOutAlone) {
   TTermModel model;
-  std::vector<std::string> rowsSeen;
-  model.OnOutput = [&](const std::string&) {
-    rowsSeen.push_back(ToUtf8(model.RowText(0)));
-    model.Feed("!");
-  };
-  model.Feed("a\x1b[cb");
-  EXPECT_EQ(rowsSeen, std::vector<std::string>{"ab"});
-  EXPECT_EQ(ToUtf8(model.RowText(0)), "ab!");
+  std::string sent;
+  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
+  model.Feed("\x1b[c\x1b[6n");
+  model.SendChar(U'x');
+  model.SendKey(TTermKey::kUp);
+  model.Feed("\x1b[5n");
+  model.SendChar(U'\r');
+  EXPECT_EQ(sent, "x\x1b[A\r");
 }
 
 struct TKeyCase {

@@ -1,4 +1,4 @@
-// TImageFile on Windows: the bytes exactly as stored (across buffer refills),
+// TImageFile on Windows: the bytes exactly as stored (read whole or in blocks),
 // others may read but not write the file while it is open and may write it
 // again once it is released, UTF-8 names with letters beyond ASCII, and the
 // file error's text with the system's reason.
@@ -66,6 +66,14 @@ TEST(WinImageFile, HandsOutEveryByteAcrossRefills) {
   EXPECT_TRUE(file.AtEnd());
 }
 
+TEST(WinImageFile, HandsOutEveryByteReadInBlocks) {
+  TScratch scratch;
+  std::string image;
+  for (int i = 0; i < 5 * 4096 + 7; ++i) image.push_back(static_cast<char>((i * 13) & 0xff));
+  TImageFile file(scratch.Write("blocks.img", image), 0, 4096);  // no whole-file read
+  EXPECT_EQ(ReadAll(file), image);
+}
+
 TEST(WinImageFile, OthersMayReadButNotWriteUntilReleased) {
   TScratch scratch;
   const std::string path = scratch.Write("held.img", "abc");
@@ -106,6 +114,20 @@ TEST(WinImageFile, Utf8NameBeyondAsciiOpens) {
     EXPECT_EQ(ReadAll(file), std::string("\x00\x01z", 3));
   }
   DeleteFileW(widePath.c_str());
+}
+
+// A device or a pipe opens without waiting, but is no image.
+TEST(WinImageFile, DevicesAndPipesAreRefusedAsNoRegularFile) {
+  const std::string pipeName = "\\\\.\\pipe\\vorlix_image_test";
+  const HANDLE server = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                         4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& name : {std::string("NUL"), pipeName}) {
+    EXPECT_EQ(ErrorTextOf<EFOpenError>([&] { TImageFile file(name); }),
+              kOpenErrorStart + name + kOpenErrorMiddle + "Keine reguläre Datei")
+        << name;
+  }
+  CloseHandle(server);
 }
 
 struct OpenFailureRow {

@@ -1,5 +1,6 @@
 #include "boxsim/BoxSession.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -21,11 +22,20 @@ TBoxSession::TBoxSession(TSessionSettings settings, TByteLog log)
       outbound_(kOutboundSeed),
       noise_(kNoiseSeed) {}
 
+namespace {
+
+constexpr std::string_view kQueries = "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
+
+std::size_t RoomBefore(const std::optional<std::uint64_t>& limit, std::uint64_t received) {
+  if (!limit) return std::numeric_limits<std::size_t>::max();
+  return *limit > received ? static_cast<std::size_t>(*limit - received) : 0;
+}
+
+}  // namespace
+
 std::size_t TBoxSession::ReceiveRoom() const {
-  if (!settings_.hangupAfter) return std::numeric_limits<std::size_t>::max();
-  return *settings_.hangupAfter > received_
-             ? static_cast<std::size_t>(*settings_.hangupAfter - received_)
-             : 0;
+  return std::min(RoomBefore(settings_.hangupAfter, received_),
+                  RoomBefore(settings_.stopReadingAfter, received_));
 }
 
 bool TBoxSession::HangupDue() const {
@@ -42,6 +52,11 @@ void TBoxSession::Receive(std::string_view wire, int pcRate, SimClock::time_poin
 std::string TBoxSession::Transmit(std::size_t max, int pcRate) {
   std::string bytes = console_.TakeOutput(max);
   if (settings_.noise && bytes.size() < max) bytes += noise_.Next(max - bytes.size());
+  while (settings_.queryFlood && bytes.size() < max) {
+    const std::size_t take = std::min(max - bytes.size(), kQueries.size() - queryPos_);
+    bytes += kQueries.substr(queryPos_, take);
+    queryPos_ = (queryPos_ + take) % kQueries.size();
+  }
   return pcRate != console_.Rate() ? outbound_.Garble(bytes) : bytes;
 }
 

@@ -6,7 +6,12 @@
 //  - bytes for the wire are the console's output, then noise when the noise
 //    switch is on, garbled when the rates differ at the moment they leave;
 //  - with a hang-up count set it takes no byte beyond that count and then
-//    reports the hang-up as due.
+//    reports the hang-up as due;
+//  - with a stop-reading count set it takes no byte beyond that count and
+//    stays on the line (a box that hangs and no longer reads);
+//  - with the query flood on, bytes for the wire after the console's output
+//    are terminal queries (device attributes ESC[c and ESC[>c, status
+//    ESC[5n, cursor position ESC[6n), over and over.
 // Pacing and the pty are the caller's; the session never blocks.
 #pragma once
 
@@ -25,7 +30,9 @@ namespace vorlix::boxsim {
 struct TSessionSettings {
   TConsoleSettings console;
   std::optional<std::uint64_t> hangupAfter;
+  std::optional<std::uint64_t> stopReadingAfter;
   bool noise = false;
+  bool queryFlood = false;
 };
 
 class TBoxSession {
@@ -35,7 +42,8 @@ class TBoxSession {
   TBoxConsole& Console() { return console_; }
   const TBoxConsole& Console() const { return console_; }
 
-  // Bytes that may still be received before the hang-up (SIZE_MAX: no limit).
+  // Bytes that may still be received before the hang-up or the stop
+  // (SIZE_MAX: no limit).
   std::size_t ReceiveRoom() const;
   bool HangupDue() const;
   std::uint64_t Received() const { return received_; }
@@ -53,6 +61,7 @@ class TBoxSession {
   TGarbler outbound_;
   TNoiseSource noise_;
   std::uint64_t received_ = 0;
+  std::size_t queryPos_ = 0;  // where the query flood goes on
 };
 
 }  // namespace vorlix::boxsim

@@ -19,7 +19,9 @@ const std::string_view kUsage =
     "  --image-out FILE    write each downloaded image to FILE\n"
     "  --log FILE          log every received byte: <us> <rate> <hex>[ g]\n"
     "  --hangup-after N    close the line after N received bytes\n"
+    "  --stop-reading-after N  read nothing more after N received bytes\n"
     "  --noise             flood the console with rubbish at line pace\n"
+    "  --query-flood       flood the console with terminal queries at line pace\n"
     "  --sink              only read at line pace; print the byte count and time\n"
     "Prints \"PTY <slave path>\" first. Ends on SIGTERM, SIGINT, or end of file on\n"
     "standard input when that is a pipe, socket or terminal.\n";
@@ -63,6 +65,10 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
        [](TSimOptions& o, const std::string& v) {
          o.hangupAfter = Number("--hangup-after", v, UINT64_MAX);
        }},
+      {"--stop-reading-after",
+       [](TSimOptions& o, const std::string& v) {
+         o.stopReadingAfter = Number("--stop-reading-after", v, UINT64_MAX);
+       }},
   };
   return options;
 }
@@ -71,6 +77,7 @@ const std::map<std::string, bool TSimOptions::*, std::less<>>& Switches() {
   static const std::map<std::string, bool TSimOptions::*, std::less<>> switches = {
       {"--banner-now", &TSimOptions::bannerNow},
       {"--noise", &TSimOptions::noise},
+      {"--query-flood", &TSimOptions::queryFlood},
       {"--sink", &TSimOptions::sink},
       {"--help", &TSimOptions::help},
   };

@@ -15,19 +15,21 @@
 namespace vorlix::boxsim {
 
 struct TSimOptions {
-  int rate = 9600;                               // --rate N: box and slave start here
-  std::string link;                              // --link PATH: symlink to the slave
-  std::string dsid{kDefaultDsid};                // --dsid TEXT
-  bool bannerNow = false;                        // --banner-now
-  std::chrono::milliseconds bannerDelay{100};    // --banner-delay-ms N
-  std::chrono::milliseconds idle{300};           // --idle-ms N
-  std::chrono::milliseconds downloadWait{3000};  // --dl-wait-ms N
-  std::string imageOut;                          // --image-out FILE
-  std::string log;                               // --log FILE
-  std::optional<std::uint64_t> hangupAfter;      // --hangup-after N
-  bool noise = false;                            // --noise
-  bool sink = false;                             // --sink
-  bool help = false;                             // --help
+  int rate = 9600;                                // --rate N: box and slave start here
+  std::string link;                               // --link PATH: symlink to the slave
+  std::string dsid{kDefaultDsid};                 // --dsid TEXT
+  bool bannerNow = false;                         // --banner-now
+  std::chrono::milliseconds bannerDelay{100};     // --banner-delay-ms N
+  std::chrono::milliseconds idle{300};            // --idle-ms N
+  std::chrono::milliseconds downloadWait{3000};   // --dl-wait-ms N
+  std::string imageOut;                           // --image-out FILE
+  std::string log;                                // --log FILE
+  std::optional<std::uint64_t> hangupAfter;       // --hangup-after N
+  std::optional<std::uint64_t> stopReadingAfter;  // --stop-reading-after N
+  bool queryFlood = false;                        // --query-flood
+  bool noise = false;                             // --noise
+  bool sink = false;                              // --sink
+  bool help = false;                              // --help
 };
 
 extern const std::string_view kUsage;

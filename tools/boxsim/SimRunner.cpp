@@ -167,7 +167,9 @@ class TBoxLoop {
     TSessionSettings settings;
     settings.console = {o.rate, o.idle, o.downloadWait, o.dsid};
     settings.hangupAfter = o.hangupAfter;
+    settings.stopReadingAfter = o.stopReadingAfter;
     settings.noise = o.noise;
+    settings.queryFlood = o.queryFlood;
     return settings;
   }
 
@@ -239,7 +241,7 @@ class TBoxLoop {
     }
     if (!pending_.empty()) {
       if (!probe_.peerClosed) events_ |= POLLOUT;
-    } else if (session_.Console().HasOutput() || options_.noise) {
+    } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood) {
       WakeBy(outbound_.ReadyAt(outbound_.WakeChunk()));
     }
   }

@@ -13,7 +13,10 @@
 // the slave is dropped at line pace (nobody listens on the wire). A
 // finished download is written to --image-out before its answer line goes
 // out. With --hangup-after N the master is closed after the N-th received
-// byte, "HANGUP after N bytes" is printed and the loop ends.
+// byte, "HANGUP after N bytes" is printed and the loop ends. With
+// --stop-reading-after N nothing more is read after the N-th received byte
+// (the pty's buffer fills and the PC's writes have to wait); the box still
+// sends.
 //
 // Sink mode: reads at the slave's rate and discards; ends --idle-ms after
 // the last byte (once one came) and prints

@@ -22,7 +22,9 @@
 //    banner waits for the first open, output sent while the port is closed
 //    is lost;
 //  - faults: a pulled adapter (--hangup-after), a console flooding rubbish
-//    (--noise), another box's identity (--dsid).
+//    (--noise), a console flooding terminal queries (--query-flood), a box
+//    that stops reading (--stop-reading-after), another box's identity
+//    (--dsid).
 //
 // What it does not model:
 //  - modem lines (DTR, RTS, CTS, DSR, DCD, RI), break, parity, character

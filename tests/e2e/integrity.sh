@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# Black-box runs of the built program against a careless user, a hostile
+# file and a hostile box (see drive.sh for how the program, the simulator
+# and the display are set up). Each scenario checks what the box received
+# or stored, the error boxes the program showed (recorded by the preloaded
+# probe) and how soon the program has ended after "Beenden".
+#
+#   file     the image file is rewritten and truncated while it is being
+#            sent (the box must store the file as it was when the transfer
+#            started); "schließen" and "öffnen" clicked at once during a
+#            transfer (it must end with the closed port's error, the box's
+#            copy a clean prefix); a FIFO, /dev/zero and a /proc file (through
+#            a link) as the image (refused with the open error, nothing sent
+#            but "dl").
+#   queries  the box floods terminal queries: the program answers none,
+#            the box receives only what the user types.
+#   stalled  the box stops reading in the middle of a transfer: "Beenden",
+#            clicked while the transfer waits for the line, ends the program
+#            at once, without an error box.
+#
+# Usage: integrity.sh SCENARIO VORLIX BOXSIM PROBE OUTDIR
+set -uo pipefail
+export LC_ALL=C
+
+source "$(dirname "${BASH_SOURCE[0]}")/drive.sh"
+E2E_NAME=e2e-integrity
+(($# == 5)) || e2e_die "usage: integrity.sh SCENARIO VORLIX BOXSIM PROBE OUTDIR"
+e2e_enter_namespace "$0" "$@"
+
+SCENARIO=$1 VORLIX=$2 BOXSIM=$3 PROBE=$4 OUTDIR=$5
+E2E_NAME="e2e-integrity-$SCENARIO"
+# "Beenden" must end the program within a second; this bound only keeps a
+# busy machine from failing the run (a frozen window never ends at all).
+EXIT_BOUND_SECONDS=5
+
+e2e_on_failure() {
+  if [[ -s "$E2E_WORK/message-boxes.txt" ]]; then
+    e2e_say "message boxes the program showed (icon, title, text):"
+    sed 's/^/    /' "$E2E_WORK/message-boxes.txt" >&2
+  fi
+  e2e_say "what the box received:"
+  [[ -s "$E2E_WORK/boxsim.log" ]] && e2e_log_summary >&2
+}
+
+# setup BOXSIM_ARGS...: the simulator (with a log and the stored image),
+# the display and the program.
+setup() {
+  e2e_init "$E2E_NAME" "$OUTDIR/e2e-integrity-$SCENARIO"
+  export HOME="$E2E_WORK/home" XDG_CONFIG_HOME="$E2E_WORK/home/.config" XDG_RUNTIME_DIR="$E2E_WORK/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  : >"$E2E_WORK/boxsim.log"
+  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" "$@"
+  e2e_bind_port ttyS0 "$E2E_PTY"
+  e2e_start_display
+  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_PROBE_OUT="$E2E_WORK/message-boxes.txt"
+}
+
+# ------------------------------------------------------------------ helpers
+
+boxes_seen() { [[ -s "$E2E_WORK/message-boxes.txt" ]] && wc -l <"$E2E_WORK/message-boxes.txt" || echo 0; }
+no_error_box() { [[ "$(boxes_seen)" -eq 0 ]]; }
+
+# error_box_then_ok TEXT: waits for the error box, checks that the probe's
+# newest record is a critical box titled "vorlix" with TEXT, and closes it.
+error_box_then_ok() {
+  local before=$1 text=$2 expected actual
+  e2e_wait_dialog "the error box \"$text\""
+  e2e_wait_for 10 "the probe's record of the error box" e2e_poll_boxes_after "$before"
+  expected=$(printf '3\t%s\t%s' "$E2E_ERROR_BOX_TITLE" "$text")
+  actual=$(tail -n 1 "$E2E_WORK/message-boxes.txt")
+  [[ "$actual" == "$expected" ]] || {
+    e2e_say "newest message box: $(printf '%q' "$actual")"
+    return 1
+  }
+  xdotool windowfocus --sync "$E2E_DIALOG" key Return
+  e2e_wait_for 10 "the error box to close on Return" e2e_no_other_window
+}
+e2e_poll_boxes_after() { (($(boxes_seen) > $1)); }
+
+# log_after_is FROM TEXT: the box received exactly TEXT after log line FROM.
+log_after_is() {
+  [[ "$(awk -v from="$1" 'NR > from { printf "%s ", $3 }' "$E2E_WORK/boxsim.log")" == "$(e2e_hex "$2") " ]]
+}
+
+# stored_is_prefix_of FILE: the image the box stored is a non-empty part of
+# FILE from its start, shorter than FILE.
+stored_is_prefix_of() {
+  local size
+  size=$(stat -c %s "$E2E_WORK/image.out")
+  ((size > 0 && size < $(stat -c %s "$1"))) && cmp -s -n "$size" "$E2E_WORK/image.out" "$1"
+}
+
+port_open() { e2e_holds_port "$E2E_VORLIX_PID"; }
+
+# start_download FILE: "dl", FILE in the dialog; sets DL_FROM to the log
+# line after the command ("dl 800000\r").
+start_download() {
+  local from
+  from=$(e2e_log_lines)
+  e2e_click Button2
+  e2e_choose_file "$1"
+  e2e_wait_log_bytes 20 "$from" 'dl 800000\r'
+  DL_FROM=$((E2E_AT + 9))
+}
+
+# quit_in_time [held]: "Beenden"; the program must end with status 0
+# within the bound, showing no further message box. Prints the time it
+# took. With "held" the program is stopped (SIGSTOP) before the click and
+# let go after it, so the click waits in its queue and is handled at the
+# program's next event pass, wherever that comes; the time counts from the
+# release.
+quit_in_time() {
+  local boxes start took
+  boxes=$(boxes_seen)
+  [[ "${1:-}" == held ]] && kill -STOP "$E2E_VORLIX_PID"
+  start=$EPOCHREALTIME
+  e2e_click Beenden
+  if [[ "${1:-}" == held ]]; then
+    xdotool sync 2>/dev/null
+    sleep 0.3
+    start=$EPOCHREALTIME
+    kill -CONT "$E2E_VORLIX_PID"
+  fi
+  e2e_wait_program_exit 60
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  e2e_say "the program ended ${took}s after \"Beenden\""
+  check "\"Beenden\" ends the program with exit status 0" [ "$E2E_VORLIX_STATUS" -eq 0 ]
+  check "\"Beenden\" ended the program within ${EXIT_BOUND_SECONDS}s (took ${took}s)" \
+    awk -v t="$took" -v bound="$EXIT_BOUND_SECONDS" 'BEGIN { exit !(t < bound) }'
+  check "no message box came up on the way out" [ "$(boxes_seen)" -eq "$boxes" ]
+}
+
+# ------------------------------------------------------------------ file
+
+file_rewritten_and_truncated() {
+  local size=98304
+  head -c "$size" /dev/urandom >"$E2E_WORK/original.bin"
+  head -c "$size" /dev/urandom >"$E2E_WORK/other.bin"
+  cp "$E2E_WORK/original.bin" "$E2E_WORK/image.bin"
+  touch -d '2001-01-01' "$E2E_WORK/image.bin"
+  rm -f "$E2E_WORK/image.out"
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 30 "2000 image bytes at the box" e2e_log_reached $((DL_FROM + 2000))
+  cp "$E2E_WORK/other.bin" "$E2E_WORK/image.bin" # rewritten in place, as cp does
+  e2e_wait_for 30 "4000 image bytes at the box" e2e_log_reached $((DL_FROM + 4000))
+  truncate -s 1000 "$E2E_WORK/image.bin"
+  e2e_wait_for 60 "the box to store the image" test -s "$E2E_WORK/image.out"
+  check "the box stored exactly the file as it was when the transfer started" \
+    cmp "$E2E_WORK/original.bin" "$E2E_WORK/image.out"
+  check "no error box for a file changed after it was read" no_error_box
+}
+
+close_and_open_at_once() {
+  local boxes
+  head -c 65536 /dev/urandom >"$E2E_WORK/image2.bin"
+  rm -f "$E2E_WORK/image.out"
+  boxes=$(boxes_seen)
+  start_download "$E2E_WORK/image2.bin"
+  e2e_wait_for 30 "2000 image bytes at the box" e2e_log_reached $((DL_FROM + 2000))
+  # Both clicks wait in the program's queue while it is held, so the event
+  # pass after its next byte handles both: the line is closed and open
+  # again before the transfer looks at it.
+  kill -STOP "$E2E_VORLIX_PID"
+  e2e_click Button6
+  e2e_click Button5
+  xdotool sync 2>/dev/null
+  sleep 0.3
+  kill -CONT "$E2E_VORLIX_PID"
+  check "\"schließen\"+\"öffnen\" during the transfer end it with \"TransmitCommChar function failed (win error code: 9)\"" \
+    error_box_then_ok "$boxes" 'TransmitCommChar function failed (win error code: 9)'
+  check "the port is open again (\"öffnen\" was handled in the same pass)" port_open
+  e2e_wait_for 30 "the box to store the partial image" test -s "$E2E_WORK/image.out"
+  check "the box's copy is a clean first part of the file (no hole, nothing after it)" \
+    stored_is_prefix_of "$E2E_WORK/image2.bin"
+}
+
+# refused_as_image PATH: "dl" with PATH: the open error, and nothing after
+# the command reaches the box.
+refused_as_image() {
+  local boxes from
+  boxes=$(boxes_seen)
+  from=$(e2e_log_lines)
+  start_download "$1"
+  check "$1 is refused: \"Datei $1 kann nicht geöffnet werden. Keine reguläre Datei.\"" \
+    error_box_then_ok "$boxes" "Datei $1 kann nicht geöffnet werden. Keine reguläre Datei."
+  sleep 0.5
+  check "for $1 the box received \"dl 800000\\r\" and nothing else" log_after_is "$from" 'dl 800000\r'
+  e2e_wait_for 20 "the box to give up waiting for the image" report_count_above "$empties" \
+    'dl: received 0 bytes'
+  empties=$((empties + 1))
+}
+empties=0
+
+# report_count_above N TEXT: the receive log (through the report) holds
+# TEXT more than N times.
+report_count_above() {
+  e2e_copy_report && (($(grep -o -F -- "$2" "$E2E_WORK/report.txt" | wc -l) > $1))
+}
+
+scenario_file() {
+  setup
+  e2e_step_open
+  e2e_step_command Button1 'baud 115200' switch
+  file_rewritten_and_truncated
+  close_and_open_at_once
+  mkfifo "$E2E_WORK/image.fifo"
+  refused_as_image "$E2E_WORK/image.fifo"
+  refused_as_image /dev/zero
+  # /proc/self/status through a link beside the other files: the dialog's
+  # name completer pops up less on the way there than on /proc.
+  ln -s /proc/self/status "$E2E_WORK/status"
+  refused_as_image "$E2E_WORK/status"
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ queries
+
+log_is_empty() { [[ ! -s "$E2E_WORK/boxsim.log" ]]; }
+
+scenario_queries() {
+  setup --query-flood
+  e2e_click Button5
+  e2e_wait_for 10 "the port to open" port_open
+  sleep 3 # some 180 queries at 9600 baud
+  check "the box's queries got no answer: it received nothing" log_is_empty
+  local left top width height
+  read -r left top width height <<<"${E2E_CONTROL[Panel1]:-16 80 562 298}"
+  xdotool mousemove --window "$E2E_WIN" $((left + width / 2)) $((top + height / 2)) click 1
+  xdotool type --delay 50 'abc'
+  e2e_wait_for 10 "the typed keys at the box" e2e_log_reached 3
+  sleep 1
+  check "the box received the typed keys and nothing else" log_after_is 0 'abc'
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ stalled
+
+# cpu_ticks PID: the processor time PID has used so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# program_waits: the program has used no processor time for 100 ms: its
+# transfer no longer fills the line's buffer but waits for room.
+program_waits() {
+  local before
+  before=$(cpu_ticks "$E2E_VORLIX_PID")
+  sleep 0.1
+  [[ "$(cpu_ticks "$E2E_VORLIX_PID")" == "$before" ]]
+}
+
+# The box stops reading during a transfer. Each byte may wait up to 1.1 s
+# for the line (the write time-out, after which the transfer would fail with
+# "TransmitCommChar function failed"); "Beenden" clicked during that wait
+# ends the program at once, without an error box. The program is held while
+# the click is made, so a slow click on a busy machine still lands in the
+# wait: the program then handles it before it looks at the time-out.
+scenario_stalled() {
+  local stop=3000
+  setup --stop-reading-after "$stop"
+  e2e_step_open
+  head -c 65536 /dev/urandom >"$E2E_WORK/image.bin"
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 30 "the box to read its $stop bytes" e2e_log_reached "$stop"
+  e2e_wait_for 10 "the transfer to wait for the line" program_waits
+  quit_in_time held
+  check "the box stopped reading at $stop bytes" [ "$(e2e_log_lines)" -eq "$stop" ]
+  check "no error box at all" no_error_box
+}
+
+SECONDS=0
+case "$SCENARIO" in
+  file) scenario_file ;;
+  queries) scenario_queries ;;
+  stalled) scenario_stalled ;;
+  *) e2e_die "unknown scenario $SCENARIO" ;;
+esac
+e2e_say "PASSED: all $CHECKS checks in ${SECONDS}s"

@@ -1,0 +1,109 @@
+// The window against a line that ends or stalls under it: "schließen" and
+// "öffnen" handled in one event pass end a transfer with the closed port's
+// error (the box's copy never goes on past the hole the close left), and
+// closing the window while a write waits for a box that stopped reading
+// gives that write up at once instead of waiting out its time-out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "FormFixture.h"
+#include "terminal/TComTerminal.h"
+#include "tests/support/LineRecorder.h"
+#include "ui/TOpenDialog.h"
+#include "ui/TProgressBar.h"
+
+namespace vorlix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FormTest;
+
+class IntegrityTest : public FormTest {
+ protected:
+  IntegrityTest() {
+    std::mt19937 random(12);
+    image.resize(kImageSize);
+    for (auto& b : image) b = static_cast<char>(random());
+    std::ofstream(fileName, std::ios::binary) << image;
+    form.OpenDialog->Answer = [this] {
+      return std::optional<QString>(QString::fromStdString(fileName));
+    };
+  }
+  ~IntegrityTest() override { std::remove(fileName.c_str()); }
+
+  static constexpr std::int64_t kImageSize = 60'000;
+  std::string image;
+  std::string fileName = ::testing::TempDir() + "vorlix_ui_integrity_" + std::to_string(getpid());
+};
+
+TEST_F(IntegrityTest, SchliessenThenOeffnenInOnePassEndsTheTransfer) {
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  test::LineRecorder recorder(pty);
+  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this](int) {
+    if (form.pb->Position() != kImageSize / 2) return;
+    QTimer::singleShot(0, &form, [this] {  // both clicks in one event pass
+      QTest::mouseClick(form.Button6, Qt::LeftButton);
+      QTest::mouseClick(form.Button5, Qt::LeftButton);
+    });
+  });
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "TransmitCommChar function failed (win error code: 9)");
+  EXPECT_TRUE(form.ComPort->Connected());  // "öffnen" took
+  EXPECT_FALSE(form.Transferring());
+  const auto sent = static_cast<size_t>(form.pb->Position());
+  EXPECT_LT(sent, image.size());
+  recorder.WaitFor(image.size(), 300ms);
+  const std::string got = recorder.Bytes();
+  const std::string expected = "dl 800000\r" + image.substr(0, sent);
+  EXPECT_LE(got.size(), expected.size());
+  EXPECT_EQ(got, expected.substr(0, got.size()));  // no byte after the hole
+}
+
+// What the user starts while the box has stopped reading.
+struct TStalledCase {
+  const char* name;
+  std::function<void(TFormComport& form)> start;
+};
+
+void PrintTo(const TStalledCase& c, std::ostream* os) { *os << c.name; }
+
+const TStalledCase kStalledCases[] = {
+    {"TypedKey", [](TFormComport& f) { QTest::keyClicks(f.ComTerminal1, "x"); }},
+    {"Command", [](TFormComport& f) { QTest::mouseClick(f.Button4, Qt::LeftButton); }},
+    {"Download", [](TFormComport& f) { QTest::mouseClick(f.Button2, Qt::LeftButton); }},
+};
+
+class StalledLineTest : public IntegrityTest, public testing::WithParamInterface<TStalledCase> {};
+
+// The write would time out after 1.1 s with "WriteFile function failed" or
+// "TransmitCommChar function failed"; "Beenden" gives it up instead, with
+// no error, and the window closes.
+TEST_P(StalledLineTest, BeendenWhileAWriteWaitsClosesTheWindowWithoutAnError) {
+  form.show();
+  pty.StallSlave();  // before the port is ours: its exclusive mode refuses other opens
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  bool clicked = false;
+  QTimer::singleShot(100, &form, [&] {
+    clicked = true;
+    QTest::mouseClick(form.Beenden, Qt::LeftButton);
+  });
+  GetParam().start(form);
+  EXPECT_TRUE(clicked);  // the click was handled while the write waited
+  ASSERT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+  EXPECT_FALSE(form.Transferring());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, StalledLineTest, testing::ValuesIn(kStalledCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorlix
