@@ -10,15 +10,15 @@
 
 #include "console/ConsoleCommands.h"
 #include "console/ImageDownload.h"
-#include "report/ClipboardReport.h"
 #include "report/WindowsVersion.h"
 #include "serial/TComComboBox.h"
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
-#include "text/Cp1252.h"
+#include "ui/ClipboardText.h"
 #include "ui/FormComportDesign.h"
 #include "ui/TBevel.h"
+#include "ui/TEnterPressesButton.h"
 #include "ui/TOpenDialog.h"
 #include "ui/TProgressBar.h"
 
@@ -61,9 +61,7 @@ class TFormComport::TDownloadHostImpl final : public TDownloadHost {
   explicit TDownloadHostImpl(TFormComport& form) : form_(form) {}
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ProgressStart(std::uint64_t size) override {
-    form_.pb->SetPosition(0);
-    form_.pb->SetStep(1);
-    form_.pb->SetMax(static_cast<std::int64_t>(size));
+    form_.pb->BeginTransfer(static_cast<std::int64_t>(size));  // position 0, step 1, max size
   }
   void ProgressStep() override { form_.pb->StepIt(); }
   bool StopRequested() override { return form_.stopTransfer_; }
@@ -127,6 +125,8 @@ void TFormComport::CreateControls() {
                                Button2,      Button3,      Button4,         pb,
                                ComComboBox1, Button5,      Button6,         ComComboBox2};
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  Beenden->setFocus();  // the chain starts where the design's does
+  TEnterPressesButton::Install(this);
 }
 
 void TFormComport::SetUpPort() {
@@ -205,6 +205,7 @@ void TFormComport::Button2Click(QObject*) {
     TFormComport& form;
     ~TTransferEnd() {
       form.transferring_ = false;
+      form.pb->EndTransfer();
       if (form.closeAfterTransfer_)
         QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
     }
@@ -217,8 +218,8 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
 void TFormComport::ButtonClipboardClick(QObject*) {
-  const std::string report = BuildClipboardReport(Protokoll, GetWindowsVersionText());
-  QGuiApplication::clipboard()->setText(QString::fromStdU16String(Cp1252ToUtf16(report)));
+  QGuiApplication::clipboard()->setText(
+      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding()));
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }

@@ -50,8 +50,9 @@ class TPosixComBackend final : public TComBackend {
   ~TPosixComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
-    fd_ = ::open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
+    device_ = DevicePath(port);
+    fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) RaiseComPortError(kErrOpen, errno, device_);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
@@ -71,19 +72,20 @@ class TPosixComBackend final : public TComBackend {
 
   void SetBitsPerSecond(int bitsPerSecond) override {
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
-      RaiseComPortError(kErrSetState, err);
+      RaiseComPortError(kErrSetState, err, device_);
     bitsPerSecond_ = bitsPerSecond;
   }
 
   void TransmitChar(char c) override {
     if (fd_ < 0) RaiseComPortError(kErrTransmit, EBADF);
-    if (const int err = WriteAll(&c, 1, WriteDeadline(1))) RaiseComPortError(kErrTransmit, err);
+    if (const int err = WriteAll(&c, 1, WriteDeadline(1)))
+      RaiseComPortError(kErrTransmit, err, device_);
   }
 
   void Write(const std::string& bytes) override {
     if (fd_ < 0) RaiseComPortError(kErrWrite, EBADF);
     if (const int err = WriteAll(bytes.data(), bytes.size(), WriteDeadline(bytes.size()))) {
-      RaiseComPortError(kErrWrite, err);
+      RaiseComPortError(kErrWrite, err, device_);
     }
   }
 
@@ -111,7 +113,7 @@ class TPosixComBackend final : public TComBackend {
  private:
   [[noreturn]] void FailOpen(const char* situation, int err) {
     Release();
-    RaiseComPortError(situation, err);
+    RaiseComPortError(situation, err, device_);
   }
 
   // Gives the device back. The exclusive mode belongs to the tty, not to our
@@ -192,6 +194,7 @@ class TPosixComBackend final : public TComBackend {
   }
 
   int fd_ = -1;
+  std::string device_;      // the path of the device opened last, for error details
   bool exclusive_ = false;  // we set the tty's exclusive mode
   int bitsPerSecond_ = 9600;
 };
