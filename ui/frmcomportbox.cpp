@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "console/ConsoleCommands.h"
@@ -21,6 +22,7 @@
 #include "ui/TEnterPressesButton.h"
 #include "ui/TOpenDialog.h"
 #include "ui/TProgressBar.h"
+#include "ui/WindowPlacement.h"
 
 namespace vorlix {
 
@@ -91,13 +93,23 @@ void TFormComport::SetUpWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(design::kClientWidth, design::kClientHeight);
-  move(design::kLeft, design::kTop);
+  move(PlaceOnScreen());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   QFont::insertSubstitution(Text(design::kFontName), Text(design::kFontStandIn));
   QFont font(Text(design::kFontName));
   font.setPixelSize(design::kFontPixelHeight);
   setFont(font);
+}
+
+// The design position where the window fits on the screen there,
+// otherwise just far enough moved to be wholly on it.
+QPoint TFormComport::PlaceOnScreen() const {
+  const QPoint design(design::kLeft, design::kTop);
+  const QScreen* screen = QGuiApplication::screenAt(design);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return design;
+  return FitOnScreen(design, size(), screen->availableGeometry());
 }
 
 void TFormComport::CreateControls() {
