@@ -22,7 +22,7 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   setFormat(QString());
   refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::Refresh);
+  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::RefreshWhenDue);
   Show();
 }
 
@@ -49,6 +49,7 @@ void TProgressBar::BeginTransfer(std::int64_t total) {
   SetMax(total);
   started_.start();
   transferring_ = true;
+  stepsToClockCheck_ = kStepsPerClockCheck;
   Refresh();
   refresh_.start();
 }
@@ -61,7 +62,13 @@ void TProgressBar::EndTransfer() {
   ShowTexts(TransferEndCaption(figures), TransferEndTip(figures));
 }
 
+void TProgressBar::RefreshWhenDue() {
+  stepsToClockCheck_ = kStepsPerClockCheck;
+  if (started_.elapsed() - refreshedAtMs_ >= kRefreshMs) Refresh();
+}
+
 void TProgressBar::Refresh() {
+  refreshedAtMs_ = started_.elapsed();
   const TTransferFigures figures{position_, max_, ElapsedSeconds()};
   ShowTexts(TransferCaption(figures), TransferTip(figures));
 }

@@ -6,8 +6,12 @@
 // During a transfer (BeginTransfer .. EndTransfer) the bar also says how it
 // goes: its caption, drawn on the bar, is the percentage sent; its tooltip
 // the bytes sent of the total, the rate achieved since the start and the
-// time left. Both are brought up to date by a timer kRefreshMs apart, never
-// by a step: StepIt stays as cheap as Qt's own setValue. When the transfer
+// time left. Both are brought up to date at most every kRefreshMs: a step
+// only counts down to a look at the clock every kStepsPerClockCheck steps
+// (so StepIt stays as cheap as Qt's own setValue), and a timer covers a
+// line that stalls. (The timer alone is not enough: while the transfer's
+// event passes always find events waiting, Qt runs timers late, about once
+// a second.) When the transfer
 // ends the caption says "fertig" (all bytes sent) or after how many bytes it
 // stopped, and stays until the next transfer.
 #pragma once
@@ -24,6 +28,7 @@ class TProgressBar : public QProgressBar {
 
  public:
   static constexpr int kRefreshMs = 250;
+  static constexpr int kStepsPerClockCheck = 8;
 
   explicit TProgressBar(QWidget* parent = nullptr);
 
@@ -34,7 +39,10 @@ class TProgressBar : public QProgressBar {
   void SetMax(std::int64_t max);
   void SetStep(std::int64_t step) { step_ = step; }
   // Advances the position by one step.
-  void StepIt() { SetPosition(position_ + step_); }
+  void StepIt() {
+    SetPosition(position_ + step_);
+    if (transferring_ && --stepsToClockCheck_ == 0) RefreshWhenDue();
+  }
 
   // A transfer of `total` bytes starts now: position 0, step 1, maximum
   // `total`, and the caption and tooltip begin to follow it.
@@ -51,6 +59,7 @@ class TProgressBar : public QProgressBar {
  private:
   void Show();
   void Refresh();
+  void RefreshWhenDue();
   void ShowTexts(const QString& caption, const QString& tip);
   double ElapsedSeconds() const;
 
@@ -61,6 +70,8 @@ class TProgressBar : public QProgressBar {
   QTimer refresh_;
   QElapsedTimer started_;
   bool transferring_ = false;
+  int stepsToClockCheck_ = kStepsPerClockCheck;
+  qint64 refreshedAtMs_ = 0;  // since the start
 };
 
 }  // namespace vorlix

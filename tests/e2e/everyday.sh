@@ -126,10 +126,11 @@ first_key_presses_beenden() {
 # "N von 131.072 Bytes gesendet\nRate: R Bytes/s\nRestzeit: H:MM:SS",
 # with N rising, the bar's text the matching percentage, R the bytes sent
 # over the time since the first tooltip (the transfer's start, within 3 %),
-# the time left what is still to send at R (within 1 s); at most 5 changes
-# in any whole second; the last record says "fertig". (A pty takes some
-# 60 KiB at once where a UART queue takes 128 bytes, so the rate is not
-# compared with the line's.)
+# the time left what is still to send at R (within 1 s); at most 5
+# changes in any whole second; the last record says "fertig". (A pty takes some
+# 60 KiB at once where a UART queue takes 128 bytes, and then lets the
+# program write only in bursts about a second apart, so neither the rate
+# nor how often the tooltip changes is compared with the line's.)
 bar_records_ok() {
   awk -F'\t' -v total="$IMAGE_SIZE" -v totalText="$IMAGE_SIZE_TEXT" '
     function num(s) { gsub(/\./, "", s); return s + 0 }
@@ -198,7 +199,7 @@ console_keys() {
   check "Tab in the console goes to the box" e2e_poll 10 log_bytes_after "$from" 09
   key BackSpace
   e2e_wait_log_bytes 10 "$from" '\t\b'
-  echo -n before-ctrl-tab | xclip -selection clipboard -i -quiet &
+  echo -n before-ctrl-tab | xclip -selection clipboard -i -quiet &>/dev/null &
   local xclip=$!
   E2E_PIDS+=("$xclip")
   sleep 0.3
@@ -240,7 +241,7 @@ copy_and_paste() {
   check "selecting and copying left the receive log as it was" [ "$E2E_REPORT_BODY" == "$before" ]
 
   printf 'Gr\303\274\303\237e \342\202\254\nhelp\n' >"$E2E_WORK/paste.txt" # "Grüße €", "help" in UTF-8
-  xclip -selection clipboard -i -quiet "$E2E_WORK/paste.txt" &
+  xclip -selection clipboard -i -quiet "$E2E_WORK/paste.txt" &>/dev/null &
   E2E_PIDS+=($!)
   sleep 0.3
   click_console

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
@@ -88,6 +89,21 @@ TEST(TransferProgress, StepsMoveTheBarTheTextsFollowOnTheTimer) {
   EXPECT_TRUE(bar.toolTip().startsWith("gestoppt nach 5 von 10 Bytes ("));
   bar.EndTransfer();  // no transfer: nothing changes
   EXPECT_EQ(bar.Caption(), "gestoppt nach 5 Bytes");
+}
+
+// A transfer loop that keeps the event queue busy gets its timers late; the
+// steps themselves look at the clock every few steps.
+TEST(TransferProgress, StepsRefreshTheTextsWhenDueWithoutAnEventPass) {
+  TProgressBar bar;
+  bar.BeginTransfer(100);
+  QThread::msleep(TProgressBar::kRefreshMs + 50);
+  for (int i = 0; i < TProgressBar::kStepsPerClockCheck - 1; ++i) bar.StepIt();
+  EXPECT_EQ(bar.Caption(), "0 %");  // the clock is not read on every step
+  bar.StepIt();
+  EXPECT_EQ(bar.Caption(), QStringLiteral("%1 %").arg(TProgressBar::kStepsPerClockCheck));
+  for (int i = 0; i < TProgressBar::kStepsPerClockCheck; ++i) bar.StepIt();
+  EXPECT_EQ(bar.Caption(), QStringLiteral("%1 %").arg(TProgressBar::kStepsPerClockCheck))
+      << "refreshed again before kRefreshMs passed";
 }
 
 class TransferProgressFormTest : public test::FormTest {
