@@ -55,7 +55,12 @@ setup() {
   export HOME="$E2E_WORK/home" XDG_CONFIG_HOME="$E2E_WORK/home/.config" XDG_RUNTIME_DIR="$E2E_WORK/run"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   head -c "$IMAGE_SIZE" /dev/urandom >"$E2E_WORK/image.bin"
-  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out"
+  # At a real-time priority where allowed, so a busy machine cannot keep the
+  # simulator from reading a command before the rate switch closes the line
+  # (the close discards what is still in flight).
+  local priority=()
+  if chrt -f 1 true 2>/dev/null; then priority=(chrt -f 1); fi
+  e2e_start_boxsim "${priority[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
 }
