@@ -120,6 +120,11 @@ void MaskDsIdValues(std::string& text) {
   }
 }
 
+std::size_t OsTextOffset(std::size_t protokollSize) {
+  return protokollSize + kLineBreak.size() + kBlockHeading.size() + kLineBreak.size() +
+         kOsLabel.size();
+}
+
 std::string BuildClipboardReport(const std::string& protokoll, const std::string& osText) {
   std::string report = CopyWithoutNul(protokoll, BlockSize(osText));
   MaskDsIdValues(report);

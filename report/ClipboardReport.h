@@ -6,6 +6,7 @@
 // string that may hold NUL bytes; it is never treated as a C string.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vorlix {
@@ -16,6 +17,11 @@ namespace vorlix {
 // the mask text's byte; the block follows, each line preceded by CR LF,
 // nothing after the last line. Same input, same report.
 std::string BuildClipboardReport(const std::string& protokoll, const std::string& osText);
+
+// Where the operating-system text begins in the report of a log of
+// `protokollSize` bytes (it runs for the length of that text), so the
+// caller can read it in its own coding.
+std::size_t OsTextOffset(std::size_t protokollSize);
 
 // The masking step alone, in place; the length of `text` never changes.
 // Searches "dsID" (exact bytes) from position p; for a marker at a, the

@@ -55,4 +55,10 @@ std::string GetWindowsVersionText(TVersionSource& source);
 // source on Windows, the distribution and kernel line elsewhere.
 std::string GetWindowsVersionText();
 
+// How the bytes of GetWindowsVersionText() are to be read: in the system's
+// 8-bit code page on Windows (the service-pack text comes from it), as
+// UTF-8 elsewhere (os-release is UTF-8).
+enum class TOsTextCoding { kCodePage, kUtf8 };
+TOsTextCoding GetWindowsVersionTextCoding();
+
 }  // namespace vorlix

@@ -20,12 +20,16 @@ inline constexpr char kErrRegistry[] = "Registry error";
 
 class EComPort : public std::runtime_error {
  public:
-  EComPort(const std::string& situation, int code);
+  EComPort(const std::string& situation, int code, std::string device = {});
   // The operating system's error number the text carries.
   int Code() const { return code_; }
+  // The device the failing operation was about ("/dev/ttyUSB0"), or "" when
+  // there was none (a port that is not open).
+  const std::string& Device() const { return device_; }
 
  private:
   int code_;
+  std::string device_;
 };
 
 // EAbort: an operation given up on purpose (the window is closing). It
@@ -35,7 +39,13 @@ class EAbort : public std::exception {
   const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// Throws EComPort for `situation` with error number `code`.
-[[noreturn]] void RaiseComPortError(const char* situation, int code);
+// Throws EComPort for `situation` with error number `code`, about `device`.
+[[noreturn]] void RaiseComPortError(const char* situation, int code,
+                                    const std::string& device = {});
+
+// What helps the user beyond the error's text, in UTF-8 and the system's
+// words: the device and the reason for the error number ("/dev/ttyUSB0:
+// Permission denied"), and for a refused permission the usual remedy.
+std::string ComPortErrorDetail(const EComPort& error);
 
 }  // namespace vorlix

@@ -60,7 +60,10 @@ void TComComboBox::showPopup() {
   QComboBox::showPopup();
 }
 
+// Only a change is applied: picking the entry already shown would close
+// and reopen the port (flushing both directions) for nothing.
 void TComComboBox::ApplyPicked(int index) {
+  if (index == appliedIndex_) return;
   if (AllowApply && !AllowApply()) {
     setCurrentIndex(appliedIndex_);
     return;

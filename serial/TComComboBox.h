@@ -1,6 +1,8 @@
 // TComComboBox: a drop-down list picking one setting of a TComPort, the
 // port name or the rate. Filling it and selecting the port's current value
-// applies nothing; a choice the user makes is applied at once. It is never
+// applies nothing; a choice the user makes is applied at once, when it
+// differs from the entry the picker showed (picking that again applies
+// nothing). It is never
 // updated from the port afterwards. The port list is read again each time
 // the list drops down (adapters get plugged in while the program runs),
 // keeping the current entry.

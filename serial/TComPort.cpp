@@ -15,11 +15,27 @@ void TComPort::Open() {
   NotifyConnectionChanged();
 }
 
+// What has arrived goes to OnRxChunk first, so the box's last words before
+// a close (its answer to a rate switch, say) are not lost with the flush.
 void TComPort::Close() {
   if (!backend_->IsOpen()) return;
+  DeliverHeld();
+  if (!backend_->IsOpen()) return;  // hung up while reading: already released
   backend_->Close();
   EndLine();
   NotifyConnectionChanged();
+}
+
+// Reads until the driver holds nothing more, a few chunks at most, so a
+// line that keeps flooding cannot hold the close up.
+void TComPort::DeliverHeld() {
+  for (int chunk = 0; chunk < kMaxChunksOnClose && backend_->IsOpen(); ++chunk) {
+    bool hungUp = false;
+    const std::string received = backend_->ReadAvailable(hungUp);
+    if (!received.empty() && OnRxChunk) OnRxChunk(received);
+    if (hungUp) NotifyConnectionChanged();
+    if (received.empty() || hungUp) return;
+  }
 }
 
 bool TComPort::Connected() const { return backend_->IsOpen(); }

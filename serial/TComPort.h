@@ -6,7 +6,8 @@
 // PollHandle() and calls PumpReceived() when it is ready; the port then reads
 // everything that has arrived and hands it to OnRxChunk as one chunk. So data
 // is delivered only while the UI thread processes events. When the device
-// goes away the port releases it and reports itself closed.
+// goes away the port releases it and reports itself closed. Closing
+// delivers what has arrived before the line is let go.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,9 @@ class TComPort {
 
   // Opens the named device at the current rate; no-op when open.
   void Open();
-  // Stops watching, discards queued data, releases the device; no-op when closed.
+  // Delivers what the driver holds to OnRxChunk (data that arrived before
+  // the close is not lost), then stops watching, discards what is still in
+  // flight and releases the device; no-op when closed.
   void Close();
   bool Connected() const;
 
@@ -81,6 +84,10 @@ class TComPort {
  private:
   void NotifyConnectionChanged();
   void EndLine();
+  void DeliverHeld();
+
+  // Chunks read at most when closing (a chunk is up to 64 KiB).
+  static constexpr int kMaxChunksOnClose = 4;
 
   std::unique_ptr<TComBackend> backend_;
   std::string port_;

@@ -1,13 +1,18 @@
 #include "terminal/TComTerminal.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <optional>
+
+#include "text/Cp1252.h"
 
 namespace vorlix {
 
@@ -182,10 +187,12 @@ void TComTerminal::paintEvent(QPaintEvent* event) {
                            : hasFocus()            ? TTermCaret::kBlock
                                                    : TTermCaret::kOutline;
   const int top = TopLine();
+  const auto firstLine = static_cast<std::int64_t>(model_.ScrollbackDropped()) + top;
   for (int viewRow = area.top() / cellHeight; viewRow <= area.bottom() / cellHeight; ++viewRow) {
     const int row = top + viewRow - screenStart;  // model row numbering
     if (row >= model_.Rows()) break;
     model_.CopyRow(row, rowBuffer_);
+    MarkSelection(firstLine + viewRow, rowBuffer_);
     painter_.PaintRow(painter, QPoint(-horizontalScrollBar()->value(), viewRow * cellHeight),
                       rowBuffer_, row == cursor.row ? cursor.col : -1, caret);
   }
@@ -193,7 +200,7 @@ void TComTerminal::paintEvent(QPaintEvent* event) {
 
 void TComTerminal::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers();
-  if (ScrollByKey(*event)) return;
+  if (ScrollByKey(*event) || MoveFocusByKey(*event) || ClipboardByKey(*event)) return;
   if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
     event->ignore();  // left to the window's shortcuts
     return;
@@ -235,8 +242,132 @@ bool TComTerminal::ScrollByKey(const QKeyEvent& event) {
   return true;
 }
 
-// Tab is a key for the box, not a way out of the view.
+// Tab is a key for the box, not a way out of the view (Ctrl+Tab is).
 bool TComTerminal::focusNextPrevChild(bool) { return false; }
+
+// Ctrl+Tab and Ctrl+Shift+Tab (which arrives as Backtab) leave the view.
+bool TComTerminal::MoveFocusByKey(const QKeyEvent& event) {
+  const bool tab = event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
+  if (!tab || !(event.modifiers() & Qt::ControlModifier)) return false;
+  const bool next = event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);
+  QAbstractScrollArea::focusNextPrevChild(next);
+  return true;
+}
+
+bool TComTerminal::ClipboardByKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (modifiers == ctrlShift && event.key() == Qt::Key_C) {
+    const QString text = SelectedText();
+    if (!text.isEmpty()) clipboard->setText(text);
+  } else if ((modifiers == ctrlShift && event.key() == Qt::Key_V) ||
+             (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert)) {
+    Paste(clipboard->text());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TComTerminal::Paste(const QString& text) {
+  std::string bytes;
+  bool afterCr = false;
+  for (const char32_t c : text.toUcs4()) {
+    if (c == U'\n' && afterCr) {
+      afterCr = false;  // the LF of a CR LF: the CR went already
+      continue;
+    }
+    afterCr = c == U'\r';
+    if (c == U'\r' || c == U'\n') {
+      bytes += '\r';
+    } else if (const int byte = UnicodeToCp1252(c); byte >= 0) {
+      bytes += static_cast<char>(byte);
+    }
+  }
+  if (bytes.empty()) return;
+  if (OnSendBytes) OnSendBytes(bytes);
+  ScrollToBottom();
+}
+
+// ---- selection
+
+TTermSelectionPos TComTerminal::CellAt(QPoint viewportPos) const {
+  const int viewRow = std::clamp(viewportPos.y() / painter_.CellHeight(), 0, VisibleRows() - 1);
+  const int col =
+      std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / painter_.CellWidth(), 0,
+                 model_.Columns() - 1);
+  const auto dropped = static_cast<std::int64_t>(model_.ScrollbackDropped());
+  const std::int64_t lastLine = dropped + model_.ScrollbackSize() + model_.Rows() - 1;
+  return {std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine), col};
+}
+
+void TComTerminal::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    if (QGuiApplication::clipboard()->supportsSelection())
+      Paste(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  setFocus(Qt::MouseFocusReason);
+  ClearSelection();
+  anchor_ = extent_ = CellAt(event->position().toPoint());
+  selecting_ = true;
+}
+
+void TComTerminal::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_) return;
+  const TTermSelectionPos at = CellAt(event->position().toPoint());
+  if (at == extent_ && hasSelection_) return;
+  extent_ = at;
+  hasSelection_ = hasSelection_ || at != anchor_;
+  viewport()->update();
+}
+
+// A drag hands its text to the primary selection; a plain click selects
+// nothing.
+void TComTerminal::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !selecting_) return;
+  selecting_ = false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (hasSelection_ && clipboard->supportsSelection())
+    clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+void TComTerminal::ClearSelection() {
+  if (hasSelection_) viewport()->update();
+  hasSelection_ = false;
+}
+
+// Shows the selected cells of `line` in reverse video.
+void TComTerminal::MarkSelection(std::int64_t line, std::span<TTermCell> cells) const {
+  if (!hasSelection_) return;
+  const auto [first, last] = std::minmax(anchor_, extent_);
+  if (line < first.line || line > last.line) return;
+  const int from = line == first.line ? first.col : 0;
+  const int to = line == last.line ? last.col : static_cast<int>(cells.size()) - 1;
+  for (int col = from; col <= to; ++col) cells[static_cast<std::size_t>(col)].attrs ^= kTermReverse;
+}
+
+QString TComTerminal::SelectedText() const {
+  if (!hasSelection_) return {};
+  const auto [first, last] = std::minmax(anchor_, extent_);
+  const auto firstKept = static_cast<std::int64_t>(model_.ScrollbackDropped());
+  const std::int64_t screenStart = firstKept + model_.ScrollbackSize();
+  std::vector<TTermCell> cells(static_cast<std::size_t>(model_.Columns()));
+  std::u32string text;
+  for (std::int64_t line = std::max(first.line, firstKept); line <= last.line; ++line) {
+    model_.CopyRow(static_cast<int>(line - screenStart), cells);
+    const int from = line == first.line ? first.col : 0;
+    const int to = line == last.line ? last.col : model_.Columns() - 1;
+    std::u32string part;
+    for (int col = from; col <= to; ++col) part += cells[static_cast<std::size_t>(col)].ch;
+    part.erase(part.find_last_not_of(U' ') + 1);
+    if (line > std::max(first.line, firstKept)) text += U'\n';
+    text += part;
+  }
+  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void TComTerminal::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);

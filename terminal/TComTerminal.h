@@ -21,12 +21,25 @@
 // sends "\r" only, Backspace "\x08", Tab "\t", Escape "\x1b"; the arrow keys
 // and Home send the terminal's cursor-key sequences (normal or application
 // cursor mode, as the box has set it). Shift+PageUp/PageDown scroll the
-// view by a page. There is no local echo.
+// view by a page. There is no local echo. Tab stays a key for the box;
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next and previous
+// control instead.
+//
+// Copy and paste, as in other terminals: dragging with the left button
+// selects (shown in reverse video; the text goes to the X primary
+// selection where the platform has one), Ctrl+Shift+C copies the selection
+// to the clipboard. Ctrl+Shift+V and Shift+Insert paste the clipboard, a
+// middle click the primary selection: pasted text goes out through
+// OnSendBytes as typed text would (Windows-1252 bytes, characters the code
+// page lacks left out, every line end "\r\n", "\n" or "\r" as one "\r"),
+// in one piece. Selecting sends nothing and changes nothing received.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +47,12 @@
 #include "terminal/TTermPainter.h"
 
 namespace vorlix {
+
+struct TTermSelectionPos {
+  std::int64_t line = 0;
+  int col = 0;
+  auto operator<=>(const TTermSelectionPos&) const = default;
+};
 
 class TComTerminal : public QAbstractScrollArea {
   Q_OBJECT
@@ -67,6 +86,11 @@ class TComTerminal : public QAbstractScrollArea {
   // Size of one character cell in pixels.
   QSize CellSize() const { return {painter_.CellWidth(), painter_.CellHeight()}; }
 
+  // The selected text (lines joined by "\n", trailing blanks cut), or "".
+  QString SelectedText() const;
+  // Sends `text` as pasted (see above).
+  void Paste(const QString& text);
+
   QSize sizeHint() const override;
 
  protected:
@@ -77,6 +101,9 @@ class TComTerminal : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ApplyDamage();
@@ -86,6 +113,11 @@ class TComTerminal : public QAbstractScrollArea {
   void ScrollToBottom();
   void SendText(const QString& text);
   bool ScrollByKey(const QKeyEvent& event);
+  bool MoveFocusByKey(const QKeyEvent& event);
+  bool ClipboardByKey(const QKeyEvent& event);
+  TTermSelectionPos CellAt(QPoint viewportPos) const;
+  void MarkSelection(std::int64_t line, std::span<TTermCell> cells) const;
+  void ClearSelection();
   int VisibleRows() const;
   int MaxTopLine() const;
   int TopLine() const;
@@ -97,6 +129,12 @@ class TComTerminal : public QAbstractScrollArea {
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
   bool adjustingScroll_ = false;
+  // Selection by lines counted from the first line ever received (stable
+  // while lines scroll into and out of the scrollback) and columns.
+  TTermSelectionPos anchor_;
+  TTermSelectionPos extent_;
+  bool selecting_ = false;     // the left button is down
+  bool hasSelection_ = false;  // the drag left its first cell
 };
 
 }  // namespace vorlix

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "terminal/TTermPalette.h"
 #include "text/Cp1252.h"
 
 namespace vorlix {
@@ -134,10 +135,22 @@ TTermModel::TTermModel(int rows, int columns, int scrollbackLines)
   vterm_color_rgb(&bg, TTermCell::kDefaultBackground.r, TTermCell::kDefaultBackground.g,
                   TTermCell::kDefaultBackground.b);
   vterm_state_set_default_colors(state_, &fg, &bg);
+  SetPalette();
   vterm_screen_set_callbacks(screen_, &TVTermHooks::ScreenCallbacks(), this);
   vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_ROW);
   vterm_screen_reset(screen_, 1);
   PrimeRepeat();
+}
+
+// The ANSI colours of a light-background palette instead of libvterm's
+// (made for black, where its yellow on white is barely legible).
+void TTermModel::SetPalette() {
+  for (int index = 0; index < static_cast<int>(kTermPalette.size()); ++index) {
+    const TTermRgb rgb = kTermPalette[static_cast<std::size_t>(index)];
+    VTermColor color;
+    vterm_color_rgb(&color, rgb.r, rgb.g, rgb.b);
+    vterm_state_set_palette_color(state_, index, &color);
+  }
 }
 
 // libvterm 0.1.4 loops forever on REP (CSI n b) while no character has been

@@ -8,9 +8,9 @@
 // controls and the undefined bytes show as U+FFFD (see TTermInputFilter.h).
 // Settings: line wrap on (text reaching the last column continues on the
 // next row), no line feed added after a received CR, no local echo, no
-// alternate screen. Lines that scroll off the top of the full screen go to
-// the scrollback (TTermScrollback); the oldest are dropped beyond its
-// capacity.
+// alternate screen, the ANSI colours of TTermPalette.h. Lines that scroll
+// off the top of the full screen go to the scrollback (TTermScrollback);
+// the oldest are dropped beyond its capacity.
 //
 // Two faults of libvterm 0.1.4 are kept away from it: a control sequence
 // with more than 16 parameters (the filter cancels it) and REP before any
@@ -112,6 +112,7 @@ class TTermModel {
  private:
   struct TVTermHooks;  // libvterm's callbacks
 
+  void SetPalette();
   void PrimeRepeat();
   void MarkRowDamaged(int row);
   void FlushOutput();

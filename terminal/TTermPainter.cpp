@@ -93,13 +93,22 @@ void TTermPainter::PaintCaret(QPainter& painter, QPoint origin, const TTermCell&
   const auto [fg, bg] = PaintedColors(cell);
   const QRect rect(origin, QSize(cellWidth_, cellHeight_));
   if (caret == TTermCaret::kOutline) {
-    painter.setPen(ToColor(fg));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    PaintOutline(painter, rect, ToColor(fg));
     return;
   }
   painter.fillRect(rect, ToColor(fg));
   DrawChars(painter, origin, {&cell, 1}, ToColor(bg));
+}
+
+// A one-pixel frame drawn as four fills inside `rect`. A pen's stroke is
+// centred on the edge: at a fractional scale half of it lands in the
+// neighbouring cells and rows, which are not repainted when only the
+// caret's row is, and stays there as a stray line.
+void TTermPainter::PaintOutline(QPainter& painter, const QRect& rect, QColor color) {
+  painter.fillRect(QRect(rect.topLeft(), QSize(rect.width(), 1)), color);
+  painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
+  painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), color);
+  painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), color);
 }
 
 // Draws the characters of a run (all of one look) in `color`.

@@ -7,7 +7,9 @@
 // comes from the font's integer advance and line height. A character the
 // main font lacks (U+FFFD, for one) is drawn on its own at its cell, in
 // whatever font the platform falls back to, so it cannot shift the cells
-// after it.
+// after it. Everything a row paints stays inside the row's cells, also at
+// fractional scale factors, so repainting one row never leaves part of a
+// caret in another.
 #pragma once
 
 #include <QFont>
@@ -46,6 +48,7 @@ class TTermPainter {
   std::size_t RunEnd(std::span<const TTermCell> cells, std::size_t begin) const;
   void PaintRun(QPainter& painter, QPoint origin, std::span<const TTermCell> run) const;
   void PaintCaret(QPainter& painter, QPoint origin, const TTermCell& cell, TTermCaret caret) const;
+  static void PaintOutline(QPainter& painter, const QRect& rect, QColor color);
   void DrawChars(QPainter& painter, QPoint origin, std::span<const TTermCell> run,
                  QColor color) const;
   void DrawFallback(QPainter& painter, QPoint origin, const TTermCell& cell, QColor color) const;

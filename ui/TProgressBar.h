@@ -2,9 +2,23 @@
 // maximum. Qt's bar counts in int, so a maximum beyond its range is shown
 // scaled; position and maximum as set are kept and reported unscaled. A
 // maximum of 0 shows an empty bar (not Qt's busy indicator).
+//
+// During a transfer (BeginTransfer .. EndTransfer) the bar also says how it
+// goes: its caption, drawn on the bar, is the percentage sent; its tooltip
+// the bytes sent of the total, the rate achieved since the start and the
+// time left. Both are brought up to date at most every kRefreshMs: a step
+// only counts down to a look at the clock every kStepsPerClockCheck steps
+// (so StepIt stays as cheap as Qt's own setValue), and a timer covers a
+// line that stalls. (The timer alone is not enough: while the transfer's
+// event passes always find events waiting, Qt runs timers late, about once
+// a second.) When the transfer
+// ends the caption says "fertig" (all bytes sent) or after how many bytes it
+// stopped, and stays until the next transfer.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 #include <cstdint>
 
 namespace vorlix {
@@ -13,6 +27,9 @@ class TProgressBar : public QProgressBar {
   Q_OBJECT
 
  public:
+  static constexpr int kRefreshMs = 250;
+  static constexpr int kStepsPerClockCheck = 8;
+
   explicit TProgressBar(QWidget* parent = nullptr);
 
   std::int64_t Position() const { return position_; }
@@ -22,15 +39,39 @@ class TProgressBar : public QProgressBar {
   void SetMax(std::int64_t max);
   void SetStep(std::int64_t step) { step_ = step; }
   // Advances the position by one step.
-  void StepIt() { SetPosition(position_ + step_); }
+  void StepIt() {
+    SetPosition(position_ + step_);
+    if (transferring_ && --stepsToClockCheck_ == 0) RefreshWhenDue();
+  }
+
+  // A transfer of `total` bytes starts now: position 0, step 1, maximum
+  // `total`, and the caption and tooltip begin to follow it.
+  void BeginTransfer(std::int64_t total);
+  // The transfer is over (no-op when none runs): the caption and tooltip
+  // say whether it completed or after how many bytes it stopped.
+  void EndTransfer();
+  // The text drawn on the bar ("" before the first transfer).
+  QString Caption() const { return format(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void Show();
+  void Refresh();
+  void RefreshWhenDue();
+  void ShowTexts(const QString& caption, const QString& tip);
+  double ElapsedSeconds() const;
 
   std::int64_t position_ = 0;
   std::int64_t max_ = 100;
   std::int64_t step_ = 10;
   std::int64_t divisor_ = 1;  // logical units per shown unit
+  QTimer refresh_;
+  QElapsedTimer started_;
+  bool transferring_ = false;
+  int stepsToClockCheck_ = kStepsPerClockCheck;
+  qint64 refreshedAtMs_ = 0;  // since the start
 };
 
 }  // namespace vorlix

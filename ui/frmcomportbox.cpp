@@ -6,21 +6,23 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "console/ConsoleCommands.h"
 #include "console/ImageDownload.h"
-#include "report/ClipboardReport.h"
 #include "report/WindowsVersion.h"
 #include "serial/TComComboBox.h"
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
-#include "text/Cp1252.h"
+#include "ui/ClipboardText.h"
 #include "ui/FormComportDesign.h"
 #include "ui/TBevel.h"
+#include "ui/TEnterPressesButton.h"
 #include "ui/TOpenDialog.h"
 #include "ui/TProgressBar.h"
+#include "ui/WindowPlacement.h"
 
 namespace vorlix {
 
@@ -61,9 +63,7 @@ class TFormComport::TDownloadHostImpl final : public TDownloadHost {
   explicit TDownloadHostImpl(TFormComport& form) : form_(form) {}
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ProgressStart(std::uint64_t size) override {
-    form_.pb->SetPosition(0);
-    form_.pb->SetStep(1);
-    form_.pb->SetMax(static_cast<std::int64_t>(size));
+    form_.pb->BeginTransfer(static_cast<std::int64_t>(size));  // position 0, step 1, max size
   }
   void ProgressStep() override { form_.pb->StepIt(); }
   bool StopRequested() override { return form_.transfer_.StopRequested(); }
@@ -94,13 +94,23 @@ void TFormComport::SetUpWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(design::kClientWidth, design::kClientHeight);
-  move(design::kLeft, design::kTop);
+  move(PlaceOnScreen());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   QFont::insertSubstitution(Text(design::kFontName), Text(design::kFontStandIn));
   QFont font(Text(design::kFontName));
   font.setPixelSize(design::kFontPixelHeight);
   setFont(font);
+}
+
+// The design position where the window fits on the screen there,
+// otherwise just far enough moved to be wholly on it.
+QPoint TFormComport::PlaceOnScreen() const {
+  const QPoint design(design::kLeft, design::kTop);
+  const QScreen* screen = QGuiApplication::screenAt(design);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return design;
+  return FitOnScreen(design, size(), screen->availableGeometry());
 }
 
 void TFormComport::CreateControls() {
@@ -128,6 +138,8 @@ void TFormComport::CreateControls() {
                                Button2,      Button3,      Button4,         pb,
                                ComComboBox1, Button5,      Button6,         ComComboBox2};
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  Beenden->setFocus();  // the chain starts where the design's does
+  TEnterPressesButton::Install(this);
 }
 
 void TFormComport::SetUpPort() {
@@ -215,6 +227,11 @@ void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;
   TDownloadHostImpl host(*this);
   const std::string fileName = OpenDialog->FileName().toStdString();
+  // The bar says how the transfer ended, whichever way it ends.
+  struct TBarEnd {
+    TProgressBar* bar;
+    ~TBarEnd() { bar->EndTransfer(); }
+  } barEnd{pb};
   RunOnPort([&] { DownloadImage(*ComPort, fileName, host); });
 }
 
@@ -223,8 +240,8 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
 void TFormComport::ButtonClipboardClick(QObject*) {
-  const std::string report = BuildClipboardReport(Protokoll, GetWindowsVersionText());
-  QGuiApplication::clipboard()->setText(QString::fromStdU16String(Cp1252ToUtf16(report)));
+  QGuiApplication::clipboard()->setText(
+      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding()));
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }

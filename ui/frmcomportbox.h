@@ -90,6 +90,7 @@ class TFormComport : public QWidget {
   class TDownloadHostImpl;
 
   void SetUpWindow();
+  QPoint PlaceOnScreen() const;
   void CreateControls();
   void SetUpPort();
   void WireButtons();

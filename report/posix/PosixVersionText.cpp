@@ -38,4 +38,6 @@ TKernelInfo KernelInfo() {
 
 std::string GetWindowsVersionText() { return ComposeOsLine(DistributionName(), KernelInfo()); }
 
+TOsTextCoding GetWindowsVersionTextCoding() { return TOsTextCoding::kUtf8; }
+
 }  // namespace vorlix

@@ -91,4 +91,6 @@ std::string GetWindowsVersionText() {
   return GetWindowsVersionText(source);
 }
 
+TOsTextCoding GetWindowsVersionTextCoding() { return TOsTextCoding::kCodePage; }
+
 }  // namespace vorlix

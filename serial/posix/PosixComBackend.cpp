@@ -47,8 +47,9 @@ class TPosixComBackend final : public TComBackend {
 
   void Open(const std::string& port, int bitsPerSecond) override {
     ++opens_;
-    fd_ = ::open(DevicePath(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) RaiseComPortError(kErrOpen, errno);
+    device_ = DevicePath(port);
+    fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) RaiseComPortError(kErrOpen, errno, device_);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
@@ -68,7 +69,7 @@ class TPosixComBackend final : public TComBackend {
 
   void SetBitsPerSecond(int bitsPerSecond) override {
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
-      RaiseComPortError(kErrSetState, err);
+      RaiseComPortError(kErrSetState, err, device_);
     bitsPerSecond_ = bitsPerSecond;
   }
 
@@ -108,7 +109,7 @@ class TPosixComBackend final : public TComBackend {
  private:
   [[noreturn]] void FailOpen(const char* situation, int err) {
     Release();
-    RaiseComPortError(situation, err);
+    RaiseComPortError(situation, err, device_);
   }
 
   // Gives the device back. The exclusive mode belongs to the tty, not to our
@@ -217,13 +218,14 @@ class TPosixComBackend final : public TComBackend {
 
   // Raises the failure of a write for `situation`; a wait given up raises
   // EAbort.
-  [[noreturn]] static void FailWrite(const char* situation, int err) {
+  [[noreturn]] void FailWrite(const char* situation, int err) const {
     if (err == ECANCELED) throw EAbort();
-    RaiseComPortError(situation, err);
+    RaiseComPortError(situation, err, device_);
   }
 
   int fd_ = -1;
   std::uint64_t opens_ = 0;  // counts the opens, so a wait sees a reopened line
+  std::string device_;       // the path of the device opened last, for error details
   bool exclusive_ = false;   // we set the tty's exclusive mode
   int bitsPerSecond_ = 9600;
 };

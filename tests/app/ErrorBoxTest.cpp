@@ -94,6 +94,33 @@ TEST_F(GuardTest, TheRealBoxIsModalCriticalWithOneOkButton) {
   EXPECT_TRUE(modal);
 }
 
+TEST_F(GuardTest, TheBoxShowsTheErrorsDetailBelowItsText) {
+  QString text, detail;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    text = box->text();
+    detail = box->informativeText();
+    box->accept();
+  });
+  App().ErrorDetail = [](const std::exception& error) {
+    return std::string("/dev/ttyUSB0: ") + error.what() + " \xC3\xBC";
+  };
+  App().Guard([] { throw std::runtime_error("Permission denied"); });
+  App().ErrorDetail = nullptr;
+  EXPECT_EQ(text, "Permission denied.");  // the error's own text stays as it was
+  EXPECT_EQ(detail, QString::fromUtf8("/dev/ttyUSB0: Permission denied \xC3\xBC"));
+}
+
+// Qt's own texts (file dialog, buttons) follow the user's language.
+TEST_F(GuardTest, QtsTextsComeInTheLocalesLanguage) {
+  EXPECT_FALSE(App().LoadQtTranslations(QLocale(QLocale::Esperanto)));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "Open");
+  ASSERT_TRUE(App().LoadQtTranslations(QLocale(QLocale::German, QLocale::Germany)));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QString::fromUtf8("Öffnen"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+}
+
 }  // namespace
 }  // namespace vorlix
 

@@ -322,8 +322,8 @@ TEST_F(TComTerminalPaintTest, TextIsBlackOnWhite) {
 TEST_F(TComTerminalPaintTest, BackgroundColourAndReverseVideo) {
   term_.ReceiveChunk("\x1b[41m  \x1b[0m \x1b[7m \x1b[0m\r\n");
   const QImage image = Render();
-  EXPECT_EQ(At(image, CellRect(0, 0).center()), 0xE00000u);
-  EXPECT_EQ(At(image, CellRect(0, 1).center()), 0xE00000u);
+  EXPECT_EQ(At(image, CellRect(0, 0).center()), 0xB40000u);  // SGR 41: the palette's red
+  EXPECT_EQ(At(image, CellRect(0, 1).center()), 0xB40000u);
   EXPECT_EQ(At(image, CellRect(0, 2).center()), 0xFFFFFFu);
   EXPECT_EQ(At(image, CellRect(0, 3).center()), 0x000000u);
 }

@@ -157,9 +157,10 @@ void PrintTo(const TAttrCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr TTermRgb kBlack{0, 0, 0};
 constexpr TTermRgb kWhite{255, 255, 255};
-constexpr TTermRgb kRed{224, 0, 0};
-constexpr TTermRgb kGreen{0, 224, 0};
-constexpr TTermRgb kBlue{0, 0, 224};
+// SGR 31, 32 and 34 as the light-background palette has them.
+constexpr TTermRgb kRed{0xB4, 0x00, 0x00};
+constexpr TTermRgb kGreen{0x00, 0x78, 0x00};
+constexpr TTermRgb kBlue{0x00, 0x00, 0xC8};
 
 const TAttrCase kAttrCases[] = {
     {"DefaultIsBlackOnWhite", "d", 0, {U'd', kBlack, kWhite, 0}},
@@ -375,7 +376,7 @@ TEST(TermScrollbackTest, RecycledLinesKeepTextAndAttributes) {
   EXPECT_EQ(ToUtf8(model.RowText(0)), "d");
   std::vector<TTermCell> row(10);
   model.CopyRow(-2, row);
-  EXPECT_EQ(row[0].fg, (TTermRgb{224, 0, 0}));
+  EXPECT_EQ(row[0].fg, kRed);
   model.Feed("\r\n\r\n");  // d and e reuse the slots of b and c
   EXPECT_EQ(model.ScrollbackDropped(), 3u);
   EXPECT_EQ(ToUtf8(model.RowText(-2)), "d");

@@ -191,12 +191,18 @@ TEST_F(WinComPortTest, NothingIsReportedOrReceivedWhileClosed) {
   EXPECT_EQ(receiver.notifications.load(), 0);
 }
 
-TEST_F(WinComPortTest, CloseDiscardsWhatWasNotRead) {
+// Closing hands over what had arrived and was not read yet (the box's last
+// words before a rate switch are not lost); after reopening, only what the
+// box sends then is received.
+TEST_F(WinComPortTest, CloseDeliversWhatHadArrivedThenOnlyNewDataFollows) {
   TReceiver receiver(port);
   port.Open();
   box.Send("stale");
   ASSERT_TRUE(receiver.WaitReported(3000));
-  port.Close();
+  port.Close();  // no pump in between: the close itself delivers
+  ASSERT_GE(receiver.received.size(), 5u);
+  EXPECT_EQ(receiver.received.substr(receiver.received.size() - 5), "stale");
+  receiver.received.clear();
   port.Open();
   box.Send("fresh");
   receiver.PumpUntil(5, 3000);

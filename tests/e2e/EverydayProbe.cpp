@@ -1,0 +1,82 @@
+// EverydayProbe: an observer the everyday end-to-end run loads into the
+// program with LD_PRELOAD, as Qt on Linux offers no way to read a message
+// box's texts or a tooltip from outside. It changes nothing in the program.
+//  - When a QMessageBox is shown, it appends to the file named by
+//    VORLIX_E2E_BOXES one line <icon>\t<title>\t<text>\t<informative text>.
+//  - When a progress bar's tooltip changes, it appends to the file named by
+//    VORLIX_E2E_BAR one line <ms since the probe started>\t<bar text>\t<tooltip>,
+//    the bar text being what the bar shows on it (its format).
+// Texts are UTF-8 with tabs and line breaks written as \t and \n. A file
+// whose variable is unset is not written.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Escaped(const QString& text) {
+  std::string out;
+  for (const char c : text.toStdString()) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+class TEverydayProbe : public QObject {
+ public:
+  explicit TEverydayProbe(QObject* parent)
+      : QObject(parent), boxes_(Variable("VORLIX_E2E_BOXES")), bar_(Variable("VORLIX_E2E_BAR")) {
+    clock_.start();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !boxes_.empty()) {
+      if (const auto* box = qobject_cast<const QMessageBox*>(watched)) RecordBox(*box);
+    } else if (event->type() == QEvent::ToolTipChange && !bar_.empty()) {
+      if (const auto* bar = qobject_cast<const QProgressBar*>(watched)) RecordBar(*bar);
+    }
+    return false;
+  }
+
+ private:
+  void RecordBox(const QMessageBox& box) const {
+    std::ofstream out(boxes_, std::ios::app | std::ios::binary);
+    out << static_cast<int>(box.icon()) << '\t' << Escaped(box.windowTitle()) << '\t'
+        << Escaped(box.text()) << '\t' << Escaped(box.informativeText()) << '\n';
+  }
+
+  void RecordBar(const QProgressBar& bar) const {
+    std::ofstream out(bar_, std::ios::app | std::ios::binary);
+    out << clock_.elapsed() << '\t' << Escaped(bar.format()) << '\t' << Escaped(bar.toolTip())
+        << '\n';
+  }
+
+  std::string boxes_;
+  std::string bar_;
+  QElapsedTimer clock_;
+};
+
+void InstallProbe() {
+  QCoreApplication::instance()->installEventFilter(
+      new TEverydayProbe(QCoreApplication::instance()));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallProbe)

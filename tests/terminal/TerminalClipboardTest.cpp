@@ -1,0 +1,143 @@
+// Copy and paste in the console view: a drag selects (reverse video), the
+// selected text is what the cells hold, Ctrl+Shift+C copies it; pasting
+// sends the text as typed Windows-1252 bytes with CR line ends, in one
+// piece. Selecting sends nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMouseEvent>
+#include <string>
+#include <vector>
+
+#include "terminal/TComTerminal.h"
+
+namespace vorlix {
+namespace {
+
+class TerminalClipboardTest : public ::testing::Test {
+ protected:
+  TerminalClipboardTest() {
+    term_.resize(560, 296);
+    term_.show();
+    term_.OnSendBytes = [this](const std::string& bytes) { sent_.push_back(bytes); };
+  }
+
+  QPoint CellCentre(int row, int col) const {
+    const QSize cell = term_.CellSize();
+    return {col * cell.width() + cell.width() / 2, row * cell.height() + cell.height() / 2};
+  }
+
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, term_.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(term_.viewport(), &event);
+  }
+
+  // A drag with the left button from one cell to another.
+  void Drag(int row1, int col1, int row2, int col2) {
+    Mouse(QEvent::MouseButtonPress, CellCentre(row1, col1), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, CellCentre(row2, col2), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, CellCentre(row2, col2), Qt::LeftButton, Qt::NoButton);
+  }
+
+  void Key(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&term_, &press);
+  }
+
+  QImage Render() {
+    QImage image(term_.size(), QImage::Format_RGB32);
+    term_.render(&image);
+    return image;
+  }
+
+  TComTerminal term_;
+  std::vector<std::string> sent_;
+};
+
+TEST_F(TerminalClipboardTest, ADragSelectsTheCellsBetweenItsEnds) {
+  term_.ReceiveChunk(
+      "dbox2 login: \r\nGr\xFC\xDF"
+      "e vom Bootloader   \r\nthird line");
+  struct Row {
+    int row1, col1, row2, col2;
+    const char* text;  // UTF-8
+  };
+  const Row rows[] = {
+      {0, 0, 0, 4, "dbox2"},
+      {0, 4, 0, 0, "dbox2"},  // backwards
+      {0, 6, 1, 4, "login:\nGrüße"},
+      {1, 0, 1, 79, "Grüße vom Bootloader"},  // trailing blanks cut
+      {0, 0, 2, 4, "dbox2 login:\nGrüße vom Bootloader\nthird"},
+  };
+  for (const auto& row : rows) {
+    Drag(row.row1, row.col1, row.row2, row.col2);
+    EXPECT_EQ(term_.SelectedText().toStdString(), row.text);
+  }
+  Drag(1, 3, 1, 3);  // a click without moving selects nothing
+  EXPECT_EQ(term_.SelectedText(), QString());
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(TerminalClipboardTest, TheSelectionShowsInReverseVideoAndSelectingChangesNothing) {
+  term_.ReceiveChunk("abcdef");
+  const QImage before = Render();
+  Drag(0, 1, 0, 3);
+  const QImage selected = Render();
+  const QSize cell = term_.CellSize();
+  auto dark = [&](const QImage& image, int col) {
+    int count = 0;
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = col * cell.width(); x < (col + 1) * cell.width(); ++x)
+        count += qGray(image.pixel(x, y)) < 128;
+    return count;
+  };
+  EXPECT_GT(dark(selected, 2), dark(before, 2) + cell.width() * cell.height() / 3);
+  EXPECT_EQ(dark(selected, 0), dark(before, 0));
+  EXPECT_EQ(dark(selected, 4), dark(before, 4));
+  EXPECT_EQ(term_.Model().RowText(0), U"abcdef");
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(TerminalClipboardTest, CtrlShiftCCopiesTheSelection) {
+  term_.ReceiveChunk("copy me please");
+  QGuiApplication::clipboard()->setText("old");
+  Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03");  // nothing selected yet
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "old");
+  Drag(0, 0, 0, 6);
+  Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "copy me");
+  EXPECT_TRUE(sent_.empty());  // not a Ctrl+C for the box
+}
+
+TEST_F(TerminalClipboardTest, PastedTextGoesOutAsTypedBytesInOnePiece) {
+  struct Row {
+    const char* clipboard;  // UTF-8
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"ls -l\n", "ls -l\r"},
+      {"a\r\nb\rc\n\nd", "a\rb\rc\r\rd"},
+      {"Grüße € ł",
+       "Gr\xFC\xDF"
+       "e \x80 "},  // ł has no byte in Windows-1252
+      {"tab\there", "tab\there"},
+  };
+  for (const auto& row : rows) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(row.clipboard));
+    sent_.clear();
+    Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+    EXPECT_EQ(sent_, std::vector<std::string>{row.bytes}) << row.clipboard;
+    sent_.clear();
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(sent_, std::vector<std::string>{row.bytes}) << row.clipboard;
+  }
+  QGuiApplication::clipboard()->setText("ł");
+  sent_.clear();
+  Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  EXPECT_TRUE(sent_.empty());  // nothing to send, nothing sent
+}
+
+}  // namespace
+}  // namespace vorlix
