@@ -1,12 +1,17 @@
 // The fixed console commands as the box sees them on its side of the line:
 // the exact bytes, the pacing, the pause before the rate switch, the rate of
-// the final carriage return, and every failure case.
+// the final carriage return, and every failure case. The exact order of the
+// characters and waits is checked without a clock in ConsoleStepsTest; here
+// the bytes cross a real pseudo-terminal, so the pacing is judged as
+// PacingJudge does: a late delivery cannot fail it, a sender that paces too
+// fast still does.
 #include <gtest/gtest.h>
 
 #include "console/ConsoleCommands.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
 #include "tests/support/LineRecorder.h"
+#include "tests/support/PacingJudge.h"
 #include "tests/support/PtyPair.h"
 
 namespace vorlix {
@@ -17,7 +22,7 @@ using test::LineRecorder;
 using test::PtyPair;
 using Ms = std::chrono::duration<double, std::milli>;
 
-// The recorder sees a byte when its reading thread wakes; allow that much
+// The recorder stamps a byte when its reading thread wakes; allow that much
 // jitter on the far side of a gap the sender makes at least 10 ms long.
 constexpr double kWakeJitterMs = 1.0;
 
@@ -32,16 +37,24 @@ void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
 
 class CommandTest : public ::testing::TestWithParam<CommandRow> {};
 
-// Runs the command once on a fresh line and checks bytes and rates; returns
-// the pacing faults seen from the box's side (none on a clean run).
-std::vector<std::string> RunOnce(const CommandRow& row) {
+// The arrival times of `arrivals` in milliseconds from the first.
+std::vector<double> ArrivalMs(const std::vector<test::TArrival>& arrivals) {
+  std::vector<double> ms;
+  for (const auto& arrival : arrivals) ms.push_back(Ms(arrival.time - arrivals[0].time).count());
+  return ms;
+}
+
+// Runs the command once on a fresh line through `sleeper` and checks bytes
+// and rates; returns the pacing faults seen from the box's side (none on a
+// clean run).
+std::vector<std::string> RunOnce(const CommandRow& row, TSleeper& sleeper = SystemSleeper()) {
   PtyPair pty;
   TComPort port;
   port.SetPort(pty.PortName());
   port.SetBaudRate(row.rateBefore == 115200 ? TBaudRate::br115200 : TBaudRate::br9600);
   port.Open();
   LineRecorder recorder(pty);
-  RunConsoleCommand(port, row.command);
+  RunConsoleCommand(port, row.command, sleeper);
   const std::string text(row.command.text);
   const bool switches = row.command.switchTo.has_value();
   const std::string expected = text + "\r" + (switches ? "\r" : "");
@@ -51,24 +64,20 @@ std::vector<std::string> RunOnce(const CommandRow& row) {
   EXPECT_EQ(port.BitsPerSecond(), row.rateAfter);
   if (arrivals.size() != expected.size()) return {"bytes missing"};
 
-  std::vector<std::string> faults;
-  auto atLeast = [&](size_t i, double ms) {
-    const double gap = Ms(arrivals[i].time - arrivals[i - 1].time).count();
-    if (gap < ms - kWakeJitterMs)
-      faults.push_back("byte " + std::to_string(i) + ": " + std::to_string(gap) + " ms");
-  };
   for (size_t i = 0; i <= text.size(); ++i)
     EXPECT_EQ(arrivals[i].bitsPerSecond, row.rateBefore) << i;
-  for (size_t i = 1; i <= text.size(); ++i) atLeast(i, kCharDelayMs);  // 10 ms before each next one
   if (switches) {
-    atLeast(arrivals.size() - 1, kRateSwitchDelayMs);
     EXPECT_EQ(arrivals.back().bitsPerSecond, row.rateAfter);
   }
-  return faults;
+  return test::PacingFaults(
+      ArrivalMs(arrivals),
+      test::CommandLeastGaps(text.size(), kCharDelayMs, switches ? kRateSwitchDelayMs : 0),
+      kWakeJitterMs);
 }
 
-// A late wake-up of the recording thread on a busy machine can make one gap
-// look short; a pacing fault shows on every run. So up to three runs.
+// The judge excuses every late byte but the first: a first byte read late
+// looks exactly like a second byte sent early. A pacing fault shows on
+// every run, a late first read rarely twice in a row; so up to three runs.
 TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
   std::vector<std::string> faults;
   for (int run = 0; run < 3; ++run) {
@@ -86,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"Chorus", kChorusCommand, 9600, 9600},
                       CommandRow{"ChorusAt115200", kChorusCommand, 115200, 115200}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Waits half of what is asked: the command goes out twice as fast.
+class THalfSleeper : public TSleeper {
+ public:
+  void Sleep(int ms) override { vorlix::Sleep(ms / 2); }
+};
+
+// The judgement above must still catch a real pacing fault on the line: a
+// sender pacing at 5 ms fails every one of its runs.
+TEST(CommandPacingFault, SenderAtFiveMillisecondsFailsEveryRun) {
+  THalfSleeper halfSleeper;
+  for (int run = 0; run < 3; ++run) {
+    const auto faults = RunOnce({"Chorus", kChorusCommand, 9600, 9600}, halfSleeper);
+    EXPECT_FALSE(faults.empty()) << "run " << run;
+  }
+}
 
 TEST(ConsoleCommandFailures, ClosedPortSendsNothingAndChangesNothing) {
   PtyPair pty;
