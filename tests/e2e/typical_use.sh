@@ -81,35 +81,40 @@ expected_block() {
 
 # pacing_ok LINE TEXT RATE [NEWRATE]: from log line LINE the box received
 # TEXT and a carriage return at RATE, ungarbled, each byte at least 10 ms
-# after the one before and the last at least 10 ms per byte after the
-# first; with NEWRATE, one more carriage return follows at NEWRATE,
-# ungarbled, at least 200 ms after the first. The log's times are when the
-# simulator read a byte, which may be late by its wake-up: every bound
-# allows READ_JITTER_US.
+# after the one before, the last at least 10 ms per byte after the first;
+# with NEWRATE, one more carriage return follows at NEWRATE, ungarbled, at
+# least 200 ms after the one before. The log's times are when the simulator
+# read a byte, which may be late by its wake-up (every bound allows
+# READ_JITTER_US) or by the pty's hand-over on a busy machine: the gaps are
+# judged by pacing_faults (drive.sh), which a late byte cannot fail.
 pacing_ok() {
   local hex
   hex=$(e2e_hex "$2\r")
-  awk -v from="$1" -v want="$hex" -v rate="$3" -v newrate="${4:-}" -v jitter="$READ_JITTER_US" '
-    BEGIN { n = split(want, w, " "); bad = "" }
+  awk -v from="$1" -v want="$hex" -v rate="$3" -v newrate="${4:-}" -v jitter="$READ_JITTER_US" \
+    "$E2E_PACING_AWK"'
+    BEGIN { n = split(want, w, " "); bad = ""; count = n + (newrate != "") }
     NR >= from && NR < from + n {
       k = NR - from + 1
       if ($3 != w[k] || $2 != rate || NF != 3) bad = bad sprintf(" byte %d is \"%s\" (want %s at %s)", k, $0, w[k], rate)
-      if (k == 1) first = $1
-      if (k > 1 && $1 - prev < 10000 - jitter) bad = bad sprintf(" gap before byte %d is %d us", k, $1 - prev)
       if (k > 1 && (mingap == "" || $1 - prev < mingap)) mingap = $1 - prev
-      prev = $1
-    }
-    NR == from + n - 1 && $1 - first < (n - 1) * 10000 - jitter {
-      bad = bad sprintf(" %d bytes took %d us", n, $1 - first)
+      t[k] = $1; least[k] = 10000; prev = $1
     }
     newrate != "" && NR == from + n {
       seen = 1
       if ($3 != "0d" || $2 != newrate || NF != 3) bad = bad sprintf(" switch byte is \"%s\" (want 0d at %s)", $0, newrate)
-      if ($1 - prev < 200000 - jitter) bad = bad sprintf(" switch came %d us after the command", $1 - prev)
+      t[n + 1] = $1; least[n + 1] = 200000
     }
     END {
       if (NR < from + n - 1) bad = bad " the command is incomplete"
       if (newrate != "" && !seen) bad = bad " no byte after the command"
+      if (bad == "") {
+        m = pacing_faults(count, t, least, jitter, faulty)
+        for (f = 1; f <= m; f++) {
+          k = faulty[f] + 1
+          if (faulty[f] == 0) bad = bad sprintf(" the %d bytes took %d us", count, t[count] - t[1])
+          else bad = bad sprintf(" gap before byte %d is %d us", k, t[k] - t[k - 1])
+        }
+      }
       if (bad != "") { print "pacing:" bad > "/dev/stderr"; exit 1 }
       printf "pacing: shortest gap %d us\n", mingap > "/dev/stderr"
     }' "$E2E_WORK/boxsim.log"

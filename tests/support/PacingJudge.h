@@ -13,20 +13,23 @@
 // reader's stamping jitter). With j = i - 1 that is the plain gap check;
 // a short gap that directly follows a long one passes when the two together
 // are at least both least gaps; bytes bunched into one read pass when the
-// run back to the long gap before them is long enough. A sender that paces
-// faster than asked fails: its first short gap follows no long one, and
-// only a stall of delivery as long as the whole command could hide it. The
-// bytes after a long stall may pass (the stall covers for them), as they
-// would for a paced sender.
+// run back to the long gap before them is long enough. And the whole run,
+// first byte to last, takes at least all its least gaps together, less the
+// allowance once, which catches a sender a little too fast on every gap.
 //
-// Nothing tells a late first byte from an early second one; the first gap
-// is judged on its own.
+// A sender that paces faster than asked fails: its first short gap follows
+// no long one, and only a stall of delivery as long as the whole command
+// could hide it. The bytes after a long stall may pass (the stall covers
+// for them), as they would for a paced sender. Nothing tells a late first
+// byte from an early second one: the first gap is judged on its own, and
+// the whole run is measured from the first byte.
 //
 // Header-only and plain C++, so the Windows tests include it as well. The
 // end-to-end scripts judge with the same rule in awk (tests/e2e/drive.sh);
 // both are checked against one table (tests/support/pacing_cases.txt).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <sstream>
 #include <string>
@@ -34,15 +37,20 @@
 
 namespace vorlix::test {
 
-// One text per byte that came too early ("gap before byte 3 is 4.2 ms, least
-// 10 ms"); empty when every byte is on time. `arrivalsMs[i]` is when byte i
-// was read, `leastGapsMs[i]` the least gap the sender keeps before byte i
-// (`leastGapsMs[0]` is not used). Both have the same length.
+// One text per byte that came too early ("gap before byte 3 is 4.2 ms,
+// least 10 ms"), then one for a run that was too short altogether ("the 12
+// gaps took 104 ms, least 110 ms"); empty when every byte is on time.
+// `arrivalsMs[i]` is when byte i was read, `leastGapsMs[i]` the least gap
+// the sender keeps before byte i (`leastGapsMs[0]` is not used). Both have
+// the same length.
 inline std::vector<std::string> PacingFaults(const std::vector<double>& arrivalsMs,
                                              const std::vector<double>& leastGapsMs,
                                              double allowanceMs) {
   std::vector<std::string> faults;
-  for (std::size_t i = 1; i < arrivalsMs.size() && i < leastGapsMs.size(); ++i) {
+  const std::size_t count = std::min(arrivalsMs.size(), leastGapsMs.size());
+  double leastAll = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    leastAll += leastGapsMs[i];
     bool onTime = false;
     double least = 0;
     for (std::size_t j = i; j-- > 0 && !onTime;) {
@@ -55,6 +63,12 @@ inline std::vector<std::string> PacingFaults(const std::vector<double>& arrivals
             << " ms, least " << leastGapsMs[i] << " ms";
       faults.push_back(fault.str());
     }
+  }
+  if (count > 1 && arrivalsMs[count - 1] - arrivalsMs[0] < leastAll - allowanceMs) {
+    std::ostringstream fault;
+    fault << "the " << count - 1 << " gaps took " << arrivalsMs[count - 1] - arrivalsMs[0]
+          << " ms, least " << leastAll << " ms";
+    faults.push_back(fault.str());
   }
   return faults;
 }

@@ -49,15 +49,15 @@ std::vector<TPacingCase> ReadCases() {
   return cases;
 }
 
-// The byte numbers named at the start of each fault text, as the table
-// writes them.
+// The faults as the table writes them: the byte number of each gap fault,
+// "span" for a run too short altogether.
 std::string FaultyBytes(const std::vector<std::string>& faults) {
   std::string bytes;
   for (const auto& fault : faults) {
     std::istringstream words(fault);
     std::string gap, before, byte, number;
     words >> gap >> before >> byte >> number;
-    bytes += (bytes.empty() ? "" : ",") + number;
+    bytes += (bytes.empty() ? "" : ",") + (gap == "gap" ? number : std::string("span"));
   }
   return bytes.empty() ? "-" : bytes;
 }
@@ -83,11 +83,17 @@ INSTANTIATE_TEST_SUITE_P(Table, PacingJudgeCase, ::testing::ValuesIn(ReadCases()
                            return name;
                          });
 
-TEST(PacingJudge, TheTableIsThere) { EXPECT_GE(ReadCases().size(), 20u); }
+TEST(PacingJudge, TheTableIsThere) { EXPECT_GE(ReadCases().size(), 21u); }
 
-TEST(PacingJudge, FaultTextGivesTheGapAndTheLeast) {
+TEST(PacingJudge, FaultTextsGiveTheGapsAndTheLeast) {
   EXPECT_EQ(PacingFaults({0, 10, 14.5}, {0, 10, 10}, 1),
-            std::vector<std::string>{"gap before byte 2 is 4.5 ms, least 10 ms"});
+            (std::vector<std::string>{"gap before byte 2 is 4.5 ms, least 10 ms",
+                                      "the 2 gaps took 14.5 ms, least 20 ms"}));
+}
+
+TEST(PacingJudge, NoGapsNoFaults) {
+  EXPECT_EQ(PacingFaults({}, {}, 1), std::vector<std::string>{});
+  EXPECT_EQ(PacingFaults({5}, {0}, 1), std::vector<std::string>{});
 }
 
 TEST(PacingJudge, CommandLeastGapsAreTenMillisecondsAndTheSwitch) {
