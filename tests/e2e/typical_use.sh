@@ -14,12 +14,15 @@
 #   the message box observer preloaded into the program (MessageBoxProbe.cpp);
 #   OUTDIR receives e2e-after-download.png and the work folder e2e-work/
 #   (simulator log, reports, screenshots), kept for a post-mortem.
+#   VORLIX_VERSION in the environment: the project's version, which the
+#   report must show (CTest sets it).
 set -uo pipefail
 export LC_ALL=C
 
 source "$(dirname "${BASH_SOURCE[0]}")/drive.sh"
 E2E_NAME=e2e
 (($# == 5)) || e2e_die "usage: typical_use.sh VORLIX BOXSIM BANNER_TOOL PROBE OUTDIR"
+[[ -n "${VORLIX_VERSION:-}" ]] || e2e_die "VORLIX_VERSION (the project's version) is not set"
 e2e_enter_namespace "$0" "$@"
 
 VORLIX=$1 BOXSIM=$2 BANNER_TOOL=$3 PROBE=$4 OUTDIR=$5
@@ -74,7 +77,7 @@ expected_block() {
   local os
   os=$(. /etc/os-release 2>/dev/null || . /usr/lib/os-release; printf '%s' "$PRETTY_NAME")
   os="$os, $(uname -s) $(uname -r) $(uname -m)"
-  printf '\r\n------ Zusatzinformationen ------\r\nBetriebssystem: %s\r\nVORLIX Version: 1.5.9\r\n------ Powered by www.vorlix.example ------' "$os"
+  printf '\r\n------ Zusatzinformationen ------\r\nBetriebssystem: %s\r\nVORLIX Version: %s\r\n------ Powered by www.vorlix.example ------' "$os" "$VORLIX_VERSION"
 }
 
 # ------------------------------------------------------------------ checks on the log
