@@ -10,7 +10,7 @@ namespace vorlix::test {
 
 class PtyPair {
  public:
-  PtyPair();   // throws std::runtime_error when no pty can be had
+  PtyPair();   // throws std::system_error when no pty can be had
   ~PtyPair();  // closes the master (the far side hangs up)
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
