@@ -83,9 +83,11 @@ int PtyPair::SlaveBitsPerSecond() const {
   return static_cast<int>(tio.c_ospeed);
 }
 
-}  // namespace vorlix::test
-
-namespace vorlix::test {
+int PtyPair::SlaveInputBitsPerSecond() const {
+  struct termios2 tio {};
+  if (ioctl(master_, TCGETS2, &tio) != 0) return -1;
+  return static_cast<int>(tio.c_ispeed);
+}
 
 PtyPair::TLineFlags PtyPair::SlaveLineFlags() const {
   struct termios2 tio {};
