@@ -25,6 +25,10 @@ using Ms = std::chrono::duration<double, std::milli>;
 // The recorder stamps a byte when its reading thread wakes; allow that much
 // jitter on the far side of a gap the sender makes at least 10 ms long.
 constexpr double kWakeJitterMs = 1.0;
+// What the box needs, written here as the design gives it rather than taken
+// from the sender's constants, so a wrong constant fails too.
+constexpr double kBoxCharGapMs = 10;
+constexpr double kBoxSwitchPauseMs = 200;
 
 struct CommandRow {
   const char* name;
@@ -71,7 +75,7 @@ std::vector<std::string> RunOnce(const CommandRow& row, TSleeper& sleeper = Syst
   }
   return test::PacingFaults(
       ArrivalMs(arrivals),
-      test::CommandLeastGaps(text.size(), kCharDelayMs, switches ? kRateSwitchDelayMs : 0),
+      test::CommandLeastGaps(text.size(), kBoxCharGapMs, switches ? kBoxSwitchPauseMs : 0),
       kWakeJitterMs);
 }
 

@@ -27,6 +27,10 @@ using namespace wintest;
 // The harness stamps a byte when it wakes to read it; allow that much jitter
 // on the far side of a gap the sender makes at least as long as asked.
 constexpr double kWakeJitterMs = 1.0;
+// What the box needs, written here as the design gives it rather than taken
+// from the sender's constants, so a wrong constant fails too.
+constexpr double kBoxCharGapMs = 10;
+constexpr double kBoxSwitchPauseMs = 200;
 // The kernel hands a byte to the box's side of the pseudo-terminal a little
 // later than it was sent, and on a loaded machine sometimes tens of
 // milliseconds later, bunching bytes that were sent paced. The pacing judge
@@ -55,7 +59,7 @@ std::string PacingFaults(const CommandRow& row, const std::vector<TArrival>& arr
   std::vector<double> arrivalsMs;
   for (const TArrival& arrival : arrivals) arrivalsMs.push_back(arrival.timeMs);
   const std::vector<double> leastGapsMs =
-      test::CommandLeastGaps(length, kCharDelayMs, row.command.switchTo ? kRateSwitchDelayMs : 0);
+      test::CommandLeastGaps(length, kBoxCharGapMs, row.command.switchTo ? kBoxSwitchPauseMs : 0);
   for (const std::string& fault : test::PacingFaults(arrivalsMs, leastGapsMs, kWakeJitterMs))
     faults << fault << "; ";
   for (size_t i = 0; i <= length; ++i) {
