@@ -7,6 +7,10 @@
 // fast still does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "console/ConsoleCommands.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
@@ -100,18 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"ChorusAt115200", kChorusCommand, 115200, 115200}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Waits half of what is asked: the command goes out twice as fast.
-class THalfSleeper : public TSleeper {
+// Paces at half of what is asked, on a schedule: a wait that ends late is
+// made up by the next, so the command goes out twice as fast however busy
+// the machine is.
+class THalfPacer : public TSleeper {
  public:
-  void Sleep(int ms) override { vorlix::Sleep(ms / 2); }
+  void Sleep(int ms) override {
+    if (!started_) next_ = std::chrono::steady_clock::now();
+    started_ = true;
+    next_ += std::chrono::microseconds(ms * 500);
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  bool started_ = false;
+  std::chrono::steady_clock::time_point next_;
 };
 
 // The judgement above must still catch a real pacing fault on the line: a
 // sender pacing at 5 ms fails every one of its runs.
 TEST(CommandPacingFault, SenderAtFiveMillisecondsFailsEveryRun) {
-  THalfSleeper halfSleeper;
   for (int run = 0; run < 3; ++run) {
-    const auto faults = RunOnce({"Chorus", kChorusCommand, 9600, 9600}, halfSleeper);
+    THalfPacer halfPacer;
+    const auto faults = RunOnce({"Chorus", kChorusCommand, 9600, 9600}, halfPacer);
     EXPECT_FALSE(faults.empty()) << "run " << run;
   }
 }
@@ -173,19 +188,34 @@ TEST(ConsoleCommandFailures, FailedReopenLeavesPortClosedAtTheNewRateWithoutCarr
   EXPECT_EQ(recorder.Bytes(), "baud 115200\r");
 }
 
+// The box takes three characters, then the adapter is pulled, during the
+// wait after the third (through the sleeper, so it happens at that step
+// however busy the machine is).
+class TPullAfterThird : public TSleeper {
+ public:
+  explicit TPullAfterThird(PtyPair& pty) : pty_(pty) {}
+  void Sleep(int ms) override {
+    if (++waits_ == 3) {
+      seen = pty_.Receive(3, 2s);
+      pty_.HangUp();
+    }
+    vorlix::Sleep(ms);
+  }
+  std::string seen;
+
+ private:
+  PtyPair& pty_;
+  int waits_ = 0;
+};
+
 TEST(ConsoleCommandFailures, ByteRefusedMidCommandStopsThere) {
   PtyPair pty;
   TComPort port;
   port.SetPort(pty.PortName());
   port.Open();
-  std::string seen;
-  std::thread box([&] {
-    seen = pty.Receive(3, 2s);
-    pty.HangUp();  // the adapter is pulled after three characters
-  });
-  EXPECT_THROW(SendConsoleCommand(port, "chorus 800000"), EComPort);
-  box.join();
-  EXPECT_EQ(seen, "cho");
+  TPullAfterThird box(pty);
+  EXPECT_THROW(SendConsoleCommand(port, "chorus 800000", box), EComPort);
+  EXPECT_EQ(box.seen, "cho");
 }
 
 }  // namespace

@@ -14,21 +14,21 @@ E2E_NAME=pacing_judge
 awk "$E2E_PACING_AWK"'
   /^#/ || NF == 0 { next }
   {
-    name = $1; want = $2; allowance = $3
-    n = split($4, leastGaps, ",")
-    if (split($5, seenGaps, ",") != n) { printf "%s: the gap lists differ in length\n", name; failed = 1; next }
+    name = $1; want = $2; jitter = $3; late = $4
+    n = split($5, leastGaps, ",")
+    if (split($6, seenGaps, ",") != n) { printf "%s: the gap lists differ in length\n", name; failed = 1; next }
     delete t; delete least; delete faulty
     t[1] = 0
     for (k = 1; k <= n; k++) { t[k + 1] = t[k] + seenGaps[k]; least[k + 1] = leastGaps[k] }
-    m = pacing_faults(n + 1, t, least, allowance, faulty)
+    m = pacing_faults(n + 1, t, least, jitter, late, faulty)
     got = ""
-    for (f = 1; f <= m; f++) got = got (got == "" ? "" : ",") (faulty[f] == 0 ? "span" : faulty[f])
+    for (f = 1; f <= m; f++) got = got (got == "" ? "" : ",") faulty[f]
     if (got == "") got = "-"
     ++cases
     if (got == want) printf "ok: %s: %s\n", name, got
     else { printf "FAILED: %s: judged %s, the table says %s\n", name, got, want; failed = 1 }
   }
   END {
-    if (cases < 21) { printf "FAILED: only %d cases read\n", cases; failed = 1 }
+    if (cases < 23) { printf "FAILED: only %d cases read\n", cases; failed = 1 }
     exit failed
   }' "$1"

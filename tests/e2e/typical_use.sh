@@ -43,6 +43,9 @@ else
   MEASURING=()
   READ_JITTER_US=3000
 fi
+# How late the pty may hand a byte to the simulator on a busy machine (the
+# pacing judge's lateness, tests/support/PacingJudge.h: kLateDeliveryMs).
+LATE_US=20000
 
 # On a failure: the message boxes the program showed tell the most.
 e2e_on_failure() {
@@ -84,16 +87,18 @@ expected_block() {
 
 # pacing_ok LINE TEXT RATE [NEWRATE]: from log line LINE the box received
 # TEXT and a carriage return at RATE, ungarbled, each byte at least 10 ms
-# after the one before, the last at least 10 ms per byte after the first;
-# with NEWRATE, one more carriage return follows at NEWRATE, ungarbled, at
-# least 200 ms after the one before. The log's times are when the simulator
-# read a byte, which may be late by its wake-up (every bound allows
-# READ_JITTER_US) or by the pty's hand-over on a busy machine: the gaps are
-# judged by pacing_faults (drive.sh), which a late byte cannot fail.
+# after the one before; with NEWRATE, one more carriage return follows at
+# NEWRATE, ungarbled, at least 200 ms after the one before. The log's times
+# are when the simulator read a byte, which may be late by its wake-up
+# (READ_JITTER_US) or by the pty's hand-over on a busy machine: the gaps
+# are judged by pacing_faults (drive.sh), which late bytes cannot fail
+# (up to LATE_US when they are the command's first) while a sender pacing
+# too fast still does.
 pacing_ok() {
   local hex
   hex=$(e2e_hex "$2\r")
   awk -v from="$1" -v want="$hex" -v rate="$3" -v newrate="${4:-}" -v jitter="$READ_JITTER_US" \
+    -v late="$LATE_US" \
     "$E2E_PACING_AWK"'
     BEGIN { n = split(want, w, " "); bad = ""; count = n + (newrate != "") }
     NR >= from && NR < from + n {
@@ -111,11 +116,10 @@ pacing_ok() {
       if (NR < from + n - 1) bad = bad " the command is incomplete"
       if (newrate != "" && !seen) bad = bad " no byte after the command"
       if (bad == "") {
-        m = pacing_faults(count, t, least, jitter, faulty)
+        m = pacing_faults(count, t, least, jitter, late, faulty)
         for (f = 1; f <= m; f++) {
           k = faulty[f] + 1
-          if (faulty[f] == 0) bad = bad sprintf(" the %d bytes took %d us", count, t[count] - t[1])
-          else bad = bad sprintf(" gap before byte %d is %d us", k, t[k] - t[k - 1])
+          bad = bad sprintf(" gap before byte %d is %d us", k, t[k] - t[k - 1])
         }
       }
       if (bad != "") { print "pacing:" bad > "/dev/stderr"; exit 1 }

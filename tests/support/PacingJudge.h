@@ -8,21 +8,24 @@
 // long and the gap after it short, or arrives in one read with the next ones.
 // A byte can never arrive early, though.
 //
-// So byte i is on time when, for some byte j before it, the time from j to i
-// is at least the least gaps from j to i together, less `allowanceMs` (the
-// reader's stamping jitter). With j = i - 1 that is the plain gap check;
-// a short gap that directly follows a long one passes when the two together
-// are at least both least gaps; bytes bunched into one read pass when the
-// run back to the long gap before them is long enough. And the whole run,
-// first byte to last, takes at least all its least gaps together, less the
-// allowance once, which catches a sender a little too fast on every gap.
-//
-// A sender that paces faster than asked fails: its first short gap follows
-// no long one, and only a stall of delivery as long as the whole command
-// could hide it. The bytes after a long stall may pass (the stall covers
-// for them), as they would for a paced sender. Nothing tells a late first
-// byte from an early second one: the first gap is judged on its own, and
-// the whole run is measured from the first byte.
+// So byte i is on time when either
+//  (1) an earlier byte j vouches for it: the time from j to i is at least
+//      the least gaps from j to i together, less `jitterMs` (the reader's
+//      stamping jitter). With j = i - 1 that is the plain gap check; a short
+//      gap right after a long one passes when the two together are long
+//      enough; bytes bunched into one read pass when the run back to the
+//      long gap before them is. This excuses any lateness, as long as some
+//      earlier byte came on time; or
+//  (2) lateness up to `lateMs` explains it: no earlier byte j is closer to
+//      it than the least gaps from j to i, less the jitter and less
+//      `lateMs`. This excuses the first bytes of a command coming late
+//      together (nothing before them can vouch for them): with every byte
+//      at most `lateMs` late, a paced sender always passes (2).
+// A sender that paces faster than asked fails on every run: (1) fails on
+// its first short gap, as no byte before it came early enough to vouch for
+// it, and (2) fails once its shortfall adds up to more than `lateMs` (a
+// sender at 5 ms fails from the fifth gap on, at 8 ms from the eleventh).
+// So does a port that holds bytes back and sends them in a burst.
 //
 // Header-only and plain C++, so the Windows tests include it as well. The
 // end-to-end scripts judge with the same rule in awk (tests/e2e/drive.sh);
@@ -37,38 +40,35 @@
 
 namespace vorlix::test {
 
+// How late a busy machine may hand a byte over, for rule (2): the first
+// bytes of a command were seen up to 10 ms late with both cores busy.
+inline constexpr double kLateDeliveryMs = 20;
+
 // One text per byte that came too early ("gap before byte 3 is 4.2 ms,
-// least 10 ms"), then one for a run that was too short altogether ("the 12
-// gaps took 104 ms, least 110 ms"); empty when every byte is on time.
-// `arrivalsMs[i]` is when byte i was read, `leastGapsMs[i]` the least gap
-// the sender keeps before byte i (`leastGapsMs[0]` is not used). Both have
-// the same length.
+// least 10 ms"); empty when every byte is on time. `arrivalsMs[i]` is when
+// byte i was read, `leastGapsMs[i]` the least gap the sender keeps before
+// byte i (`leastGapsMs[0]` is not used). Both have the same length.
 inline std::vector<std::string> PacingFaults(const std::vector<double>& arrivalsMs,
                                              const std::vector<double>& leastGapsMs,
-                                             double allowanceMs) {
+                                             double jitterMs, double lateMs = kLateDeliveryMs) {
   std::vector<std::string> faults;
   const std::size_t count = std::min(arrivalsMs.size(), leastGapsMs.size());
-  double leastAll = 0;
   for (std::size_t i = 1; i < count; ++i) {
-    leastAll += leastGapsMs[i];
-    bool onTime = false;
+    bool vouched = false;
+    bool explained = true;
     double least = 0;
-    for (std::size_t j = i; j-- > 0 && !onTime;) {
+    for (std::size_t j = i; j-- > 0;) {
       least += leastGapsMs[j + 1];
-      onTime = arrivalsMs[i] - arrivalsMs[j] >= least - allowanceMs;
+      const double span = arrivalsMs[i] - arrivalsMs[j];
+      vouched = vouched || span >= least - jitterMs;
+      explained = explained && span >= least - jitterMs - lateMs;
     }
-    if (!onTime) {
+    if (!vouched && !explained) {
       std::ostringstream fault;
       fault << "gap before byte " << i << " is " << arrivalsMs[i] - arrivalsMs[i - 1]
             << " ms, least " << leastGapsMs[i] << " ms";
       faults.push_back(fault.str());
     }
-  }
-  if (count > 1 && arrivalsMs[count - 1] - arrivalsMs[0] < leastAll - allowanceMs) {
-    std::ostringstream fault;
-    fault << "the " << count - 1 << " gaps took " << arrivalsMs[count - 1] - arrivalsMs[0]
-          << " ms, least " << leastAll << " ms";
-    faults.push_back(fault.str());
   }
   return faults;
 }

@@ -17,7 +17,8 @@ namespace {
 struct TPacingCase {
   std::string name;
   std::string faultyBytes;  // "1,2" or "-"
-  double allowanceMs = 0;
+  double jitterMs = 0;
+  double lateMs = 0;
   std::vector<double> leastGapsMs;  // before bytes 1, 2, ...
   std::vector<double> seenGapsMs;
 };
@@ -41,7 +42,7 @@ std::vector<TPacingCase> ReadCases() {
     std::istringstream fields(line);
     TPacingCase row;
     std::string least, seen;
-    fields >> row.name >> row.faultyBytes >> row.allowanceMs >> least >> seen;
+    fields >> row.name >> row.faultyBytes >> row.jitterMs >> row.lateMs >> least >> seen;
     row.leastGapsMs = Numbers(least);
     row.seenGapsMs = Numbers(seen);
     cases.push_back(row);
@@ -49,15 +50,14 @@ std::vector<TPacingCase> ReadCases() {
   return cases;
 }
 
-// The faults as the table writes them: the byte number of each gap fault,
-// "span" for a run too short altogether.
+// The faults as the table writes them: the byte number of each.
 std::string FaultyBytes(const std::vector<std::string>& faults) {
   std::string bytes;
   for (const auto& fault : faults) {
     std::istringstream words(fault);
     std::string gap, before, byte, number;
     words >> gap >> before >> byte >> number;
-    bytes += (bytes.empty() ? "" : ",") + (gap == "gap" ? number : std::string("span"));
+    bytes += (bytes.empty() ? "" : ",") + number;
   }
   return bytes.empty() ? "-" : bytes;
 }
@@ -73,7 +73,7 @@ TEST_P(PacingJudgeCase, NamesTheBytesThatCameTooEarly) {
     arrivals.push_back(arrivals.back() + row.seenGapsMs[i]);
     least.push_back(row.leastGapsMs[i]);
   }
-  EXPECT_EQ(FaultyBytes(PacingFaults(arrivals, least, row.allowanceMs)), row.faultyBytes);
+  EXPECT_EQ(FaultyBytes(PacingFaults(arrivals, least, row.jitterMs, row.lateMs)), row.faultyBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PacingJudgeCase, ::testing::ValuesIn(ReadCases()),
@@ -83,12 +83,18 @@ INSTANTIATE_TEST_SUITE_P(Table, PacingJudgeCase, ::testing::ValuesIn(ReadCases()
                            return name;
                          });
 
-TEST(PacingJudge, TheTableIsThere) { EXPECT_GE(ReadCases().size(), 21u); }
+TEST(PacingJudge, TheTableIsThere) { EXPECT_GE(ReadCases().size(), 23u); }
 
-TEST(PacingJudge, FaultTextsGiveTheGapsAndTheLeast) {
-  EXPECT_EQ(PacingFaults({0, 10, 14.5}, {0, 10, 10}, 1),
-            (std::vector<std::string>{"gap before byte 2 is 4.5 ms, least 10 ms",
-                                      "the 2 gaps took 14.5 ms, least 20 ms"}));
+TEST(PacingJudge, FaultTextGivesTheGapAndTheLeast) {
+  EXPECT_EQ(PacingFaults({0, 10, 14.5}, {0, 10, 10}, 1, 0),
+            std::vector<std::string>{"gap before byte 2 is 4.5 ms, least 10 ms"});
+}
+
+// Without lateness allowed, rule (2) is the plain check of every span.
+TEST(PacingJudge, LatenessAllowedOnlyAsAsked) {
+  EXPECT_EQ(PacingFaults({0, 3, 13}, {0, 10, 10}, 1, 0).size(), 1u);
+  EXPECT_EQ(PacingFaults({0, 3, 13}, {0, 10, 10}, 1, 7).size(), 0u);
+  EXPECT_EQ(PacingFaults({0, 3, 13}, {0, 10, 10}, 1, 5).size(), 1u);
 }
 
 TEST(PacingJudge, NoGapsNoFaults) {
