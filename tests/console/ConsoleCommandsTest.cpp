@@ -83,9 +83,10 @@ std::vector<std::string> RunOnce(const CommandRow& row, TSleeper& sleeper = Syst
       kWakeJitterMs);
 }
 
-// The judge excuses every late byte but the first: a first byte read late
-// looks exactly like a second byte sent early. A pacing fault shows on
-// every run, a late first read rarely twice in a row; so up to three runs.
+// The judge excuses late bytes; only the first bytes of a command coming
+// later together than kLateDeliveryMs look like a fault. A pacing fault
+// shows on every run, such a delay hardly ever twice in a row; so up to
+// three runs.
 TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
   std::vector<std::string> faults;
   for (int run = 0; run < 3; ++run) {

@@ -34,10 +34,11 @@ constexpr double kBoxSwitchPauseMs = 200;
 // The kernel hands a byte to the box's side of the pseudo-terminal a little
 // later than it was sent, and on a loaded machine sometimes tens of
 // milliseconds later, bunching bytes that were sent paced. The pacing judge
-// (tests/support/PacingJudge.h) excuses every late byte but the first, which
-// looks exactly like an early second one. A pacing fault shows in every run,
-// a late first byte rarely twice in a row: a row passes when one of its runs
-// is clean, and the last run's faults are reported.
+// (tests/support/PacingJudge.h) excuses late bytes; only the first bytes of
+// a command coming later together than kLateDeliveryMs look like a fault. A
+// pacing fault shows in every run, such a delay hardly ever twice in a row:
+// a row passes when one of its runs is clean, and the last run's faults are
+// reported.
 constexpr int kRuns = 3;
 
 struct CommandRow {
