@@ -36,16 +36,21 @@ PARTIAL_MIN=200 # image bytes the box has before "schließen" is pressed
 # machine's 2 cores overloaded twice; at normal priority up to about 2 ms
 # were seen on a busy machine. A command sent without its 10 ms waits shows
 # gaps of 1 ms (9600) or less, far below 10 ms less either allowance.
+# How late the first bytes of a command may reach the simulator together on
+# a busy machine (the pacing judge's lateness, tests/support/PacingJudge.h):
+# up to about 10 ms were seen with both cores busy, and at normal priority
+# the simulator's own late wake-ups add to it (more than 20 ms was seen). A
+# command sent at 5 ms a character still fails: its shortest, "dl 800000",
+# falls 45 ms short over its 9 gaps.
 if chrt -f 1 true 2>/dev/null; then
   MEASURING=(chrt -f 1)
   READ_JITTER_US=1000
+  LATE_US=20000
 else
   MEASURING=()
   READ_JITTER_US=3000
+  LATE_US=30000
 fi
-# How late the pty may hand a byte to the simulator on a busy machine (the
-# pacing judge's lateness, tests/support/PacingJudge.h: kLateDeliveryMs).
-LATE_US=20000
 
 # On a failure: the message boxes the program showed tell the most.
 e2e_on_failure() {
@@ -65,7 +70,7 @@ setup() {
   IMAGE_CRC=$(e2e_crc32 "$E2E_WORK/image.bin")
   e2e_start_boxsim "${MEASURING[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" --dsid "$DSID"
   e2e_bind_port ttyS0 "$E2E_PTY"
-  e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)}"
+  e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)} and $((LATE_US / 1000)) ms of late delivery"
   e2e_start_display
   e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_PROBE_OUT="$E2E_WORK/message-boxes.txt"
 }
