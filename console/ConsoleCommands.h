@@ -5,8 +5,10 @@
 // to the new rate after a pause.
 //
 // All waits block the calling (UI) thread: data that arrives meanwhile is
-// delivered afterwards. Port failures propagate as EComPort and end the
-// command at the failing step.
+// delivered afterwards. They go through a TSleeper, the system's sleep in
+// the program and a recording fake in tests, so the order of characters and
+// waits is checked exactly, without a clock. Port failures propagate as
+// EComPort and end the command at the failing step.
 #pragma once
 
 #include <optional>
@@ -35,15 +37,27 @@ inline constexpr TConsoleCommand kDownloadCommand{"dl 800000", std::nullopt};
 // Blocks the calling thread for `ms` milliseconds.
 void Sleep(int ms);
 
+// The waits of a command. Sleep(ms) returns after at least `ms` milliseconds.
+class TSleeper {
+ public:
+  virtual ~TSleeper() = default;
+  virtual void Sleep(int ms) = 0;
+};
+
+// The system's sleep (the free Sleep above); shared, stateless.
+TSleeper& SystemSleeper();
+
 // Sends each character of `text` immediately, each followed by a 10 ms
 // wait, then a carriage return (no line feed, no wait after it).
-void SendConsoleCommand(TComPort& port, std::string_view text);
+void SendConsoleCommand(TComPort& port, std::string_view text, TSleeper& sleeper = SystemSleeper());
 
 // Sends `text`, waits 200 ms, closes the port, sets `rate`, opens the port
-// again and sends one carriage return at the new rate.
-void SendRateSwitch(TComPort& port, std::string_view text, TBaudRate rate);
+// again and sends one carriage return at the new rate (no wait after it).
+void SendRateSwitch(TComPort& port, std::string_view text, TBaudRate rate,
+                    TSleeper& sleeper = SystemSleeper());
 
 // Sends `command`, with its rate switch when it has one.
-void RunConsoleCommand(TComPort& port, const TConsoleCommand& command);
+void RunConsoleCommand(TComPort& port, const TConsoleCommand& command,
+                       TSleeper& sleeper = SystemSleeper());
 
 }  // namespace vorlix

@@ -1,10 +1,13 @@
 // The report's design values in one place: the texts of the appended block,
 // the maker's web address, the mask text that hides the values after "dsID",
-// and the names and sizes the Windows version query works with.
+// and the names and sizes the Windows version query works with. The version
+// line is generated from the project's version (ReportVersion.h).
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
+#include "report/ReportVersion.h"
 
 namespace vorlix {
 
@@ -28,7 +31,6 @@ inline constexpr std::size_t kMaskGap = 1;  // the separator after the marker
 inline constexpr std::string_view kLineBreak = "\r\n";
 inline constexpr std::string_view kBlockHeading = "------ Zusatzinformationen ------";
 inline constexpr std::string_view kOsLabel = "Betriebssystem: ";
-inline constexpr std::string_view kVersionLine = "VORLIX Version: 1.5.9";
 inline constexpr std::string_view kPoweredByPrefix = "------ Powered by ";
 inline constexpr std::string_view kPoweredBySuffix = " ------";
 

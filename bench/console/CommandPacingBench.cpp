@@ -3,7 +3,9 @@
 // (median and worst deviation from the designed 10 ms) and the time from the
 // command's carriage return to the carriage return at the new rate (designed:
 // 200 ms plus the reopen), next to the same gaps measured for a bare sleep
-// loop as the baseline of this machine's timer.
+// loop as the baseline of this machine's timer. Each run is also judged as
+// the tests judge it (tests/support/PacingJudge.h): the bench counts the
+// runs with a pacing fault and the short gaps excused as late delivery.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "console/ConsoleCommands.h"
 #include "serial/TComPort.h"
 #include "tests/support/LineRecorder.h"
+#include "tests/support/PacingJudge.h"
 #include "tests/support/PtyPair.h"
 
 using namespace std::chrono;
@@ -50,6 +53,11 @@ int main() {
   constexpr int kRuns = 10;
   std::vector<double> gaps;
   std::vector<double> switches;
+  int faultyRuns = 0;
+  int excused = 0;  // gaps under 10 ms less the allowance that the judge let pass
+  constexpr double kWakeJitterMs = 1.0;
+  const auto least =
+      vorlix::test::CommandLeastGaps(11, vorlix::kCharDelayMs, vorlix::kRateSwitchDelayMs);
   for (int run = 0; run < kRuns; ++run) {
     vorlix::test::PtyPair pty;
     vorlix::TComPort port;
@@ -62,8 +70,18 @@ int main() {
       std::fprintf(stderr, "run %d: %zu bytes arrived, 13 expected\n", run, arrivals.size());
       return 1;
     }
-    for (size_t i = 1; i < 12; ++i)
-      gaps.push_back(Ms(arrivals[i].time - arrivals[i - 1].time).count());
+    std::vector<double> arrivalsMs;
+    for (const auto& arrival : arrivals)
+      arrivalsMs.push_back(Ms(arrival.time - arrivals[0].time).count());
+    for (size_t i = 1; i < 12; ++i) {
+      gaps.push_back(arrivalsMs[i] - arrivalsMs[i - 1]);
+      if (gaps.back() < vorlix::kCharDelayMs - kWakeJitterMs) ++excused;
+    }
+    const auto faults = vorlix::test::PacingFaults(arrivalsMs, least, kWakeJitterMs);
+    if (!faults.empty()) {
+      ++faultyRuns;
+      std::fprintf(stderr, "run %d: %s\n", run, faults.front().c_str());
+    }
     switches.push_back(Ms(arrivals[12].time - arrivals[11].time).count());
   }
   const TStats line = GapStats(gaps);
@@ -79,5 +97,9 @@ int main() {
       "command CR -> CR at 115200: median %7.3f ms, min %7.3f ms, max %7.3f ms "
       "(designed 200 ms + reopen)\n",
       switches[switches.size() / 2], switches.front(), switches.back());
+  std::printf(
+      "judged as the tests judge: %d of %d runs with a pacing fault, %d short gaps "
+      "excused as late delivery\n",
+      faultyRuns, kRuns, excused);
   return 0;
 }

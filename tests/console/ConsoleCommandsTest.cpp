@@ -1,12 +1,21 @@
 // The fixed console commands as the box sees them on its side of the line:
 // the exact bytes, the pacing, the pause before the rate switch, the rate of
-// the final carriage return, and every failure case.
+// the final carriage return, and every failure case. The exact order of the
+// characters and waits is checked without a clock in ConsoleStepsTest; here
+// the bytes cross a real pseudo-terminal, so the pacing is judged as
+// PacingJudge does: a late delivery cannot fail it, a sender that paces too
+// fast still does.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "console/ConsoleCommands.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
 #include "tests/support/LineRecorder.h"
+#include "tests/support/PacingJudge.h"
 #include "tests/support/PtyPair.h"
 
 namespace vorlix {
@@ -17,9 +26,13 @@ using test::LineRecorder;
 using test::PtyPair;
 using Ms = std::chrono::duration<double, std::milli>;
 
-// The recorder sees a byte when its reading thread wakes; allow that much
+// The recorder stamps a byte when its reading thread wakes; allow that much
 // jitter on the far side of a gap the sender makes at least 10 ms long.
 constexpr double kWakeJitterMs = 1.0;
+// What the box needs, written here as the design gives it rather than taken
+// from the sender's constants, so a wrong constant fails too.
+constexpr double kBoxCharGapMs = 10;
+constexpr double kBoxSwitchPauseMs = 200;
 
 struct CommandRow {
   const char* name;
@@ -32,16 +45,24 @@ void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
 
 class CommandTest : public ::testing::TestWithParam<CommandRow> {};
 
-// Runs the command once on a fresh line and checks bytes and rates; returns
-// the pacing faults seen from the box's side (none on a clean run).
-std::vector<std::string> RunOnce(const CommandRow& row) {
+// The arrival times of `arrivals` in milliseconds from the first.
+std::vector<double> ArrivalMs(const std::vector<test::TArrival>& arrivals) {
+  std::vector<double> ms;
+  for (const auto& arrival : arrivals) ms.push_back(Ms(arrival.time - arrivals[0].time).count());
+  return ms;
+}
+
+// Runs the command once on a fresh line through `sleeper` and checks bytes
+// and rates; returns the pacing faults seen from the box's side (none on a
+// clean run).
+std::vector<std::string> RunOnce(const CommandRow& row, TSleeper& sleeper = SystemSleeper()) {
   PtyPair pty;
   TComPort port;
   port.SetPort(pty.PortName());
   port.SetBaudRate(row.rateBefore == 115200 ? TBaudRate::br115200 : TBaudRate::br9600);
   port.Open();
   LineRecorder recorder(pty);
-  RunConsoleCommand(port, row.command);
+  RunConsoleCommand(port, row.command, sleeper);
   const std::string text(row.command.text);
   const bool switches = row.command.switchTo.has_value();
   const std::string expected = text + "\r" + (switches ? "\r" : "");
@@ -51,24 +72,21 @@ std::vector<std::string> RunOnce(const CommandRow& row) {
   EXPECT_EQ(port.BitsPerSecond(), row.rateAfter);
   if (arrivals.size() != expected.size()) return {"bytes missing"};
 
-  std::vector<std::string> faults;
-  auto atLeast = [&](size_t i, double ms) {
-    const double gap = Ms(arrivals[i].time - arrivals[i - 1].time).count();
-    if (gap < ms - kWakeJitterMs)
-      faults.push_back("byte " + std::to_string(i) + ": " + std::to_string(gap) + " ms");
-  };
   for (size_t i = 0; i <= text.size(); ++i)
     EXPECT_EQ(arrivals[i].bitsPerSecond, row.rateBefore) << i;
-  for (size_t i = 1; i <= text.size(); ++i) atLeast(i, kCharDelayMs);  // 10 ms before each next one
   if (switches) {
-    atLeast(arrivals.size() - 1, kRateSwitchDelayMs);
     EXPECT_EQ(arrivals.back().bitsPerSecond, row.rateAfter);
   }
-  return faults;
+  return test::PacingFaults(
+      ArrivalMs(arrivals),
+      test::CommandLeastGaps(text.size(), kBoxCharGapMs, switches ? kBoxSwitchPauseMs : 0),
+      kWakeJitterMs);
 }
 
-// A late wake-up of the recording thread on a busy machine can make one gap
-// look short; a pacing fault shows on every run. So up to three runs.
+// The judge excuses late bytes; only the first bytes of a command coming
+// later together than kLateDeliveryMs look like a fault. A pacing fault
+// shows on every run, such a delay hardly ever twice in a row; so up to
+// three runs.
 TEST_P(CommandTest, BoxSeesTheCommandPacedThenTheSwitch) {
   std::vector<std::string> faults;
   for (int run = 0; run < 3; ++run) {
@@ -86,6 +104,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"Chorus", kChorusCommand, 9600, 9600},
                       CommandRow{"ChorusAt115200", kChorusCommand, 115200, 115200}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Paces at half of what is asked, on a schedule: a wait that ends late is
+// made up by the next, so the command goes out twice as fast however busy
+// the machine is.
+class THalfPacer : public TSleeper {
+ public:
+  void Sleep(int ms) override {
+    if (!started_) next_ = std::chrono::steady_clock::now();
+    started_ = true;
+    next_ += std::chrono::microseconds(ms * 500);
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  bool started_ = false;
+  std::chrono::steady_clock::time_point next_;
+};
+
+// The judgement above must still catch a real pacing fault on the line: a
+// sender pacing at 5 ms fails every one of its runs.
+TEST(CommandPacingFault, SenderAtFiveMillisecondsFailsEveryRun) {
+  for (int run = 0; run < 3; ++run) {
+    THalfPacer halfPacer;
+    const auto faults = RunOnce({"Chorus", kChorusCommand, 9600, 9600}, halfPacer);
+    EXPECT_FALSE(faults.empty()) << "run " << run;
+  }
+}
 
 TEST(ConsoleCommandFailures, ClosedPortSendsNothingAndChangesNothing) {
   PtyPair pty;
@@ -144,19 +189,34 @@ TEST(ConsoleCommandFailures, FailedReopenLeavesPortClosedAtTheNewRateWithoutCarr
   EXPECT_EQ(recorder.Bytes(), "baud 115200\r");
 }
 
+// The box takes three characters, then the adapter is pulled, during the
+// wait after the third (through the sleeper, so it happens at that step
+// however busy the machine is).
+class TPullAfterThird : public TSleeper {
+ public:
+  explicit TPullAfterThird(PtyPair& pty) : pty_(pty) {}
+  void Sleep(int ms) override {
+    if (++waits_ == 3) {
+      seen = pty_.Receive(3, 2s);
+      pty_.HangUp();
+    }
+    vorlix::Sleep(ms);
+  }
+  std::string seen;
+
+ private:
+  PtyPair& pty_;
+  int waits_ = 0;
+};
+
 TEST(ConsoleCommandFailures, ByteRefusedMidCommandStopsThere) {
   PtyPair pty;
   TComPort port;
   port.SetPort(pty.PortName());
   port.Open();
-  std::string seen;
-  std::thread box([&] {
-    seen = pty.Receive(3, 2s);
-    pty.HangUp();  // the adapter is pulled after three characters
-  });
-  EXPECT_THROW(SendConsoleCommand(port, "chorus 800000"), EComPort);
-  box.join();
-  EXPECT_EQ(seen, "cho");
+  TPullAfterThird box(pty);
+  EXPECT_THROW(SendConsoleCommand(port, "chorus 800000", box), EComPort);
+  EXPECT_EQ(box.seen, "cho");
 }
 
 }  // namespace

@@ -387,6 +387,33 @@ e2e_log_find() {
     }' "$E2E_WORK/boxsim.log"
 }
 
+# The pacing judge of tests/support/PacingJudge.h as an awk function, for
+# the awk programs that check the simulator's log (prepend it to them).
+# pacing_faults(n, t, least, jitter, late, faulty): t[1..n] are the arrival
+# times of bytes 0..n-1, least[k] the least gap the sender keeps before the
+# byte at t[k] (least[1] unused), all in one unit. The byte at t[i] is on
+# time when an earlier byte vouches for it (the time since it is at least
+# the least gaps since it together, less the jitter: a late byte's short
+# gap after its long one passes) or when lateness up to `late` explains it
+# (no earlier byte is closer than the least gaps since it, less the jitter
+# and less `late`: the first bytes of a command may come late together). A
+# sender pacing too fast fails. Fills faulty[1..m] with the numbers of the
+# bytes too early (counted from 0 for the first); returns m.
+E2E_PACING_AWK='
+function pacing_faults(n, t, least, jitter, late, faulty,    i, j, need, vouched, explained, m) {
+  m = 0
+  for (i = 2; i <= n; i++) {
+    need = 0; vouched = 0; explained = 1
+    for (j = i - 1; j >= 1; j--) {
+      need += least[j + 1]
+      if (t[i] - t[j] >= need - jitter) vouched = 1
+      if (t[i] - t[j] < need - jitter - late) explained = 0
+    }
+    if (!vouched && !explained) faulty[++m] = i - 1
+  }
+  return m
+}'
+
 # e2e_hex TEXT: the bytes of TEXT as the log writes them ("\r" allowed).
 e2e_hex() { printf '%b' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 

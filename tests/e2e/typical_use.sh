@@ -14,12 +14,15 @@
 #   the message box observer preloaded into the program (MessageBoxProbe.cpp);
 #   OUTDIR receives e2e-after-download.png and the work folder e2e-work/
 #   (simulator log, reports, screenshots), kept for a post-mortem.
+#   VORLIX_VERSION in the environment: the project's version, which the
+#   report must show (CTest sets it).
 set -uo pipefail
 export LC_ALL=C
 
 source "$(dirname "${BASH_SOURCE[0]}")/drive.sh"
 E2E_NAME=e2e
 (($# == 5)) || e2e_die "usage: typical_use.sh VORLIX BOXSIM BANNER_TOOL PROBE OUTDIR"
+[[ -n "${VORLIX_VERSION:-}" ]] || e2e_die "VORLIX_VERSION (the project's version) is not set"
 e2e_enter_namespace "$0" "$@"
 
 VORLIX=$1 BOXSIM=$2 BANNER_TOOL=$3 PROBE=$4 OUTDIR=$5
@@ -33,12 +36,20 @@ PARTIAL_MIN=200 # image bytes the box has before "schließen" is pressed
 # machine's 2 cores overloaded twice; at normal priority up to about 2 ms
 # were seen on a busy machine. A command sent without its 10 ms waits shows
 # gaps of 1 ms (9600) or less, far below 10 ms less either allowance.
+# How late the first bytes of a command may reach the simulator together on
+# a busy machine (the pacing judge's lateness, tests/support/PacingJudge.h):
+# up to about 10 ms were seen with both cores busy, and at normal priority
+# the simulator's own late wake-ups add to it (more than 20 ms was seen). A
+# command sent at 5 ms a character still fails: its shortest, "dl 800000",
+# falls 45 ms short over its 9 gaps.
 if chrt -f 1 true 2>/dev/null; then
   MEASURING=(chrt -f 1)
   READ_JITTER_US=1000
+  LATE_US=20000
 else
   MEASURING=()
   READ_JITTER_US=3000
+  LATE_US=30000
 fi
 
 # On a failure: the message boxes the program showed tell the most.
@@ -59,7 +70,7 @@ setup() {
   IMAGE_CRC=$(e2e_crc32 "$E2E_WORK/image.bin")
   e2e_start_boxsim "${MEASURING[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" --dsid "$DSID"
   e2e_bind_port ttyS0 "$E2E_PTY"
-  e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)}"
+  e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)} and $((LATE_US / 1000)) ms of late delivery"
   e2e_start_display
   e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_PROBE_OUT="$E2E_WORK/message-boxes.txt"
 }
@@ -74,42 +85,48 @@ expected_block() {
   local os
   os=$(. /etc/os-release 2>/dev/null || . /usr/lib/os-release; printf '%s' "$PRETTY_NAME")
   os="$os, $(uname -s) $(uname -r) $(uname -m)"
-  printf '\r\n------ Zusatzinformationen ------\r\nBetriebssystem: %s\r\nVORLIX Version: 1.5.9\r\n------ Powered by www.vorlix.example ------' "$os"
+  printf '\r\n------ Zusatzinformationen ------\r\nBetriebssystem: %s\r\nVORLIX Version: %s\r\n------ Powered by www.vorlix.example ------' "$os" "$VORLIX_VERSION"
 }
 
 # ------------------------------------------------------------------ checks on the log
 
 # pacing_ok LINE TEXT RATE [NEWRATE]: from log line LINE the box received
 # TEXT and a carriage return at RATE, ungarbled, each byte at least 10 ms
-# after the one before and the last at least 10 ms per byte after the
-# first; with NEWRATE, one more carriage return follows at NEWRATE,
-# ungarbled, at least 200 ms after the first. The log's times are when the
-# simulator read a byte, which may be late by its wake-up: every bound
-# allows READ_JITTER_US.
+# after the one before; with NEWRATE, one more carriage return follows at
+# NEWRATE, ungarbled, at least 200 ms after the one before. The log's times
+# are when the simulator read a byte, which may be late by its wake-up
+# (READ_JITTER_US) or by the pty's hand-over on a busy machine: the gaps
+# are judged by pacing_faults (drive.sh), which late bytes cannot fail
+# (up to LATE_US when they are the command's first) while a sender pacing
+# too fast still does.
 pacing_ok() {
   local hex
   hex=$(e2e_hex "$2\r")
-  awk -v from="$1" -v want="$hex" -v rate="$3" -v newrate="${4:-}" -v jitter="$READ_JITTER_US" '
-    BEGIN { n = split(want, w, " "); bad = "" }
+  awk -v from="$1" -v want="$hex" -v rate="$3" -v newrate="${4:-}" -v jitter="$READ_JITTER_US" \
+    -v late="$LATE_US" \
+    "$E2E_PACING_AWK"'
+    BEGIN { n = split(want, w, " "); bad = ""; count = n + (newrate != "") }
     NR >= from && NR < from + n {
       k = NR - from + 1
       if ($3 != w[k] || $2 != rate || NF != 3) bad = bad sprintf(" byte %d is \"%s\" (want %s at %s)", k, $0, w[k], rate)
-      if (k == 1) first = $1
-      if (k > 1 && $1 - prev < 10000 - jitter) bad = bad sprintf(" gap before byte %d is %d us", k, $1 - prev)
       if (k > 1 && (mingap == "" || $1 - prev < mingap)) mingap = $1 - prev
-      prev = $1
-    }
-    NR == from + n - 1 && $1 - first < (n - 1) * 10000 - jitter {
-      bad = bad sprintf(" %d bytes took %d us", n, $1 - first)
+      t[k] = $1; least[k] = 10000; prev = $1
     }
     newrate != "" && NR == from + n {
       seen = 1
       if ($3 != "0d" || $2 != newrate || NF != 3) bad = bad sprintf(" switch byte is \"%s\" (want 0d at %s)", $0, newrate)
-      if ($1 - prev < 200000 - jitter) bad = bad sprintf(" switch came %d us after the command", $1 - prev)
+      t[n + 1] = $1; least[n + 1] = 200000
     }
     END {
       if (NR < from + n - 1) bad = bad " the command is incomplete"
       if (newrate != "" && !seen) bad = bad " no byte after the command"
+      if (bad == "") {
+        m = pacing_faults(count, t, least, jitter, late, faulty)
+        for (f = 1; f <= m; f++) {
+          k = faulty[f] + 1
+          bad = bad sprintf(" gap before byte %d is %d us", k, t[k] - t[k - 1])
+        }
+      }
       if (bad != "") { print "pacing:" bad > "/dev/stderr"; exit 1 }
       printf "pacing: shortest gap %d us\n", mingap > "/dev/stderr"
     }' "$E2E_WORK/boxsim.log"

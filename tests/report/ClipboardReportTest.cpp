@@ -76,7 +76,7 @@ TEST(ClipboardReport, EmptyLogGivesTheBlockAlone) {
   EXPECT_EQ(BuildClipboardReport("", "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64"),
             "\r\n------ Zusatzinformationen ------"
             "\r\nBetriebssystem: Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64"
-            "\r\nVORLIX Version: 1.5.9"
+            "\r\nVORLIX Version: " VORLIX_VERSION
             "\r\n------ Powered by www.vorlix.example ------");
 }
 

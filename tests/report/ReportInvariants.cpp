@@ -37,7 +37,7 @@ std::string ExpectedBlock(const std::string& osText) {
   return "\r\n------ Zusatzinformationen ------"
          "\r\nBetriebssystem: " +
          osText +
-         "\r\nVORLIX Version: 1.5.9"
+         "\r\nVORLIX Version: " VORLIX_VERSION
          "\r\n------ Powered by www.vorlix.example ------";
 }
 

@@ -1,6 +1,8 @@
-// TComPort on its POSIX backend, against a pseudo-terminal whose master side
-// plays the box: line settings as the device sees them, open and close,
-// failures with their exact texts, receiving, and the far side hanging up.
+// TComPort on its POSIX backend where it differs from other platforms (the
+// contract that holds everywhere is in PortContractTest.cpp), against a
+// pseudo-terminal whose master side plays the box: modem lines ignored,
+// exclusive use, moving to another device, the far side hanging up, and a
+// stalled line.
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,57 +40,11 @@ class ComPortTest : public ::testing::Test {
   TComPort port;
 };
 
-TEST_F(ComPortTest, OpensWith8N1NoFlowControlRawLine) {
+TEST_F(ComPortTest, OpensIgnoringTheModemLines) {
   port.Open();
   ASSERT_TRUE(port.Connected());
   const auto flags = pty.SlaveLineFlags();
-  EXPECT_EQ(flags.cflag & CSIZE, static_cast<unsigned>(CS8));
-  EXPECT_EQ(flags.cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(flags.cflag & (CREAD | CLOCAL), static_cast<unsigned>(CREAD | CLOCAL));
-  EXPECT_EQ(flags.iflag & (IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | INPCK), 0u);
-  EXPECT_EQ(flags.oflag & OPOST, 0u);
-  EXPECT_EQ(flags.lflag & (ECHO | ICANON | ISIG), 0u);
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), 9600);
-}
-
-class RateTest : public ComPortTest, public ::testing::WithParamInterface<TBaudRateEntry> {};
-
-TEST_P(RateTest, RateReachesTheDeviceOnOpenAndWhileOpen) {
-  const int bits = GetParam().bitsPerSecond == 0 ? 9600 : GetParam().bitsPerSecond;
-  port.SetBaudRate(GetParam().rate);
-  port.Open();
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), bits);
-  port.SetBaudRate(TBaudRate::br300);
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), 300);
-  port.SetBaudRate(GetParam().rate);  // while open: applied at once, still open
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), bits);
-  EXPECT_TRUE(port.Connected());
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryListedRate, RateTest, ::testing::ValuesIn(kBaudRates),
-                         [](const auto& info) { return std::string(info.param.text); });
-
-TEST_F(ComPortTest, RateAndNameSetWhileClosedAreOnlyStored) {
-  const int before = pty.SlaveBitsPerSecond();
-  port.SetBaudRate(TBaudRate::br115200);
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), before);  // untouched until opened
-  port.Open();
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), 115200);
-}
-
-TEST_F(ComPortTest, OpenTwiceAndCloseTwiceAreHarmless) {
-  int changes = 0;
-  port.OnConnectionChanged = [&] { ++changes; };
-  port.Open();
-  port.Open();
-  EXPECT_TRUE(port.Connected());
-  port.Close();
-  port.Close();
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(changes, 2);
-  port.Open();  // the device was released: it opens again
-  EXPECT_TRUE(port.Connected());
 }
 
 // Exclusive mode belongs to the tty and outlives our descriptor; left set,
@@ -111,12 +67,7 @@ TEST_F(ComPortTest, ClosingClearsTheExclusiveMode) {
   EXPECT_EQ(exclusive(), 0);
 }
 
-TEST_F(ComPortTest, OpenFailuresCarryTheirTextAndNumber) {
-  TComPort missing;
-  missing.SetPort("pts/999999");
-  EXPECT_EQ(ComErrorOf([&] { missing.Open(); }), "Unable to open com port (win error code: 2)");
-  EXPECT_FALSE(missing.Connected());
-
+TEST_F(ComPortTest, ADeviceHeldByAnotherIsRefusedUntilReleased) {
   port.Open();
   TComPort second;  // another program holding the same device
   second.SetPort(pty.PortName());
@@ -125,39 +76,6 @@ TEST_F(ComPortTest, OpenFailuresCarryTheirTextAndNumber) {
   port.Close();
   second.Open();  // released by the first: now it can have it
   EXPECT_TRUE(second.Connected());
-}
-
-TEST_F(ComPortTest, SendingOnAClosedPortFails) {
-  EXPECT_EQ(ComErrorOf([&] { port.TransmitChar('a'); }),
-            "TransmitCommChar function failed (win error code: 9)");
-  EXPECT_EQ(ComErrorOf([&] { port.WriteStr("a"); }),
-            "WriteFile function failed (win error code: 9)");
-  EXPECT_EQ(pty.Receive(1, 50ms), "");
-}
-
-TEST_F(ComPortTest, BytesGoOutUnchangedInOrder) {
-  port.Open();
-  const std::string all = [] {
-    std::string s;
-    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
-    return s;
-  }();
-  for (const char c : all) port.TransmitChar(c);
-  port.WriteStr(all);
-  EXPECT_EQ(pty.Receive(512, 2s), all + all);
-}
-
-TEST_F(ComPortTest, ReceivedBytesArriveAsChunksWithNulIntact) {
-  std::string log;
-  port.OnRxChunk = [&](const std::string& chunk) { log += chunk; };
-  port.Open();
-  const std::string sent("boot\0\r\n\x1b[1mdsID\xE4", 15);
-  pty.Send(sent);
-  for (int i = 0; i < 50 && log.size() < sent.size(); ++i) {
-    std::this_thread::sleep_for(5ms);
-    port.PumpReceived();
-  }
-  EXPECT_EQ(log, sent);
 }
 
 TEST_F(ComPortTest, ChangingThePortWhileOpenMovesTheConnection) {

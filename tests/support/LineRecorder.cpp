@@ -1,11 +1,34 @@
 #include "tests/support/LineRecorder.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
+
+#include <future>
 
 namespace vorlix::test {
 
-LineRecorder::LineRecorder(PtyPair& pty) : pty_(pty), thread_([this] { Run(); }) {}
+LineRecorder::LineRecorder(PtyPair& pty) : pty_(pty) {
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  thread_ = std::thread([this, &running] {
+    RaisePriority();
+    running.set_value();
+    Run();
+  });
+  started.wait();
+}
+
+// Where the system allows it (root, or a real-time limit), the reading thread
+// runs at the lowest real-time priority, so a busy machine delays its
+// wake-ups less and the stamps stay close to the arrivals. Elsewhere it reads
+// at normal priority, which the pacing judge allows for.
+void LineRecorder::RaisePriority() {
+  sched_param param{};
+  param.sched_priority = 1;
+  static_cast<void>(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param));
+}
 
 LineRecorder::~LineRecorder() {
   stop_ = true;

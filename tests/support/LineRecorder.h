@@ -22,6 +22,8 @@ struct TArrival {
 
 class LineRecorder {
  public:
+  // Returns when the reading thread is running: a byte sent from then on is
+  // stamped when it arrives, not when the thread got round to starting.
   explicit LineRecorder(PtyPair& pty);
   ~LineRecorder();  // stops reading
 
@@ -30,6 +32,7 @@ class LineRecorder {
   std::string Bytes();
 
  private:
+  static void RaisePriority();
   void Run();
 
   PtyPair& pty_;

@@ -5,7 +5,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,28 +12,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/pty/RawPty.h"
+
 namespace vorlix::test {
 
+// The slave is raw from the start and keeps the kernel's control modes
+// (OpenRawPty), so a test sees which ones the program under test set.
 PtyPair::PtyPair() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
-  }
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    throw std::runtime_error("ptsname_r failed");
-  }
-  portName_ = std::string(name).substr(std::strlen("/dev/"));
-  // Raw slave settings from the start, so nothing the box sends is altered
-  // before the program under test applies its own.
-  struct termios2 tio {};
-  ioctl(master_, TCGETS2, &tio);
-  tio.c_iflag = 0;
-  tio.c_oflag = 0;
-  tio.c_lflag = 0;
-  ioctl(master_, TCSETS2, &tio);
-  const int flags = fcntl(master_, F_GETFL);
-  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  pty::TRawPty pty = pty::OpenRawPty();
+  master_ = pty.master;
+  portName_ = pty.slavePath.substr(std::strlen("/dev/"));
 }
 
 PtyPair::~PtyPair() { HangUp(); }
@@ -111,9 +98,11 @@ int PtyPair::SlaveBitsPerSecond() const {
   return static_cast<int>(tio.c_ospeed);
 }
 
-}  // namespace vorlix::test
-
-namespace vorlix::test {
+int PtyPair::SlaveInputBitsPerSecond() const {
+  struct termios2 tio {};
+  if (ioctl(master_, TCGETS2, &tio) != 0) return -1;
+  return static_cast<int>(tio.c_ispeed);
+}
 
 PtyPair::TLineFlags PtyPair::SlaveLineFlags() const {
   struct termios2 tio {};

@@ -10,7 +10,7 @@ namespace vorlix::test {
 
 class PtyPair {
  public:
-  PtyPair();   // throws std::runtime_error when no pty can be had
+  PtyPair();   // throws std::system_error when no pty can be had
   ~PtyPair();  // closes the master (the far side hangs up)
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
@@ -27,8 +27,10 @@ class PtyPair {
   std::string Receive(size_t count, std::chrono::milliseconds timeout);
   // Reads whatever arrives until the line has been quiet for `quiet`.
   std::string ReceiveUntilQuiet(std::chrono::milliseconds quiet);
-  // The slave's output rate in bits per second, as last set by the program.
+  // The slave's output and input rates in bits per second, as last set by
+  // the program.
   int SlaveBitsPerSecond() const;
+  int SlaveInputBitsPerSecond() const;
   // The slave's termios flags as last set by the program.
   struct TLineFlags {
     unsigned int iflag, oflag, cflag, lflag;

@@ -158,7 +158,7 @@ TEST_F(FormTest, ClipboardGetsTheMaskedReportAndTheLogStaysAsReceived) {
           "boot dsID:www.vorlix.example      ok\r\nä\r\n------ Zusatzinformationen ------\r\n"
           "Betriebssystem: ") +
       QString::fromStdString(GetWindowsVersionText()) +
-      "\r\nVORLIX Version: 1.5.9\r\n------ Powered by www.vorlix.example ------";
+      "\r\nVORLIX Version: " VORLIX_VERSION "\r\n------ Powered by www.vorlix.example ------";
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());
   EXPECT_EQ(form.Protokoll, log);
   QGuiApplication::clipboard()->clear();

@@ -1,14 +1,13 @@
-// TComPort on its Win32 backend, against a pseudo-terminal that Wine maps as
-// a COM port and whose far end the harness plays as the box: line settings
-// as the device sees them, open and close, bytes both ways (NUL included),
-// received data reported by the watcher thread, and the failures with their
-// exact texts and the system's error numbers.
+// TComPort on its Win32 backend where it differs from other platforms (the
+// contract that holds everywhere is in tests/serial/PortContractTest.cpp),
+// against a pseudo-terminal that Wine maps as a COM port and whose far end
+// the harness plays as the box: immediate characters meeting a full line,
+// received data reported by the watcher thread, and the design's defaults.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "BoxLink.h"
-#include "LinuxTermios.h"
 #include "WinTestHelpers.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
@@ -17,15 +16,6 @@ namespace vorlix {
 namespace {
 
 using namespace wintest;
-namespace lt = wintest::linux_termios;
-
-constexpr char kMissingPort[] = "COM250";  // mapped to nothing in the test prefix
-
-std::string EveryByteValue() {
-  std::string bytes;
-  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-  return bytes;
-}
 
 class WinComPortTest : public ::testing::Test {
  protected:
@@ -33,99 +23,6 @@ class WinComPortTest : public ::testing::Test {
   TBoxLink box;
   TComPort port;
 };
-
-TEST_F(WinComPortTest, OpensWith8N1NoFlowControlRawLine) {
-  port.Open();
-  ASSERT_TRUE(port.Connected());
-  const TLineState line = box.Line();
-  EXPECT_EQ(line.cflag & lt::kCsize, lt::kCs8);
-  EXPECT_EQ(line.cflag & (lt::kParenb | lt::kCstopb | lt::kCrtscts), 0u);
-  EXPECT_EQ(line.cflag & lt::kCread, lt::kCread);
-  EXPECT_EQ(line.iflag & (lt::kIxon | lt::kIxoff | lt::kIstrip | lt::kIcrnl | lt::kInlcr |
-                          lt::kIgncr | lt::kInpck),
-            0u);
-  EXPECT_EQ(line.oflag & lt::kOpost, 0u);
-  EXPECT_EQ(line.lflag & (lt::kEcho | lt::kIcanon | lt::kIsig), 0u);
-  EXPECT_EQ(line.outputBitsPerSecond, 9600);
-  EXPECT_EQ(line.inputBitsPerSecond, 9600);
-}
-
-// The rate the device shows for a rate the port sets. Wine runs the rates
-// that have no classic POSIX constant (14400, 56000, 128000, 256000) as
-// B38400 with a custom divisor, which only a real UART takes; a
-// pseudo-terminal keeps showing 38400 for them.
-int DeviceRateUnderWine(int bitsPerSecond) {
-  constexpr int kClassicRates[] = {110,  300,   600,   1200,  2400,  4800,
-                                   9600, 19200, 38400, 57600, 115200};
-  for (const int classic : kClassicRates) {
-    if (classic == bitsPerSecond) return bitsPerSecond;
-  }
-  return 38400;
-}
-
-}  // namespace
-
-void PrintTo(const TBaudRateEntry& entry, std::ostream* out) { *out << entry.text; }
-
-namespace {
-
-class WinRateTest : public WinComPortTest, public ::testing::WithParamInterface<TBaudRateEntry> {};
-
-TEST_P(WinRateTest, RateReachesTheDeviceOnOpenAndWhileOpen) {
-  const int bits =
-      GetParam().bitsPerSecond == 0 ? kDefaultCustomBaudRate : GetParam().bitsPerSecond;
-  port.SetBaudRate(GetParam().rate);
-  port.Open();
-  EXPECT_EQ(port.BitsPerSecond(), bits);
-  EXPECT_EQ(box.Line().outputBitsPerSecond, DeviceRateUnderWine(bits));
-  port.SetBaudRate(TBaudRate::br300);
-  EXPECT_EQ(box.Line().outputBitsPerSecond, 300);
-  port.SetBaudRate(GetParam().rate);  // while open: applied at once, the port stays open
-  EXPECT_EQ(box.Line().outputBitsPerSecond, DeviceRateUnderWine(bits));
-  EXPECT_EQ(box.Line().inputBitsPerSecond, DeviceRateUnderWine(bits));
-  EXPECT_TRUE(port.Connected());
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryListedRate, WinRateTest, ::testing::ValuesIn(kBaudRates),
-                         [](const auto& info) { return std::string(info.param.text); });
-
-TEST_F(WinComPortTest, RateSetWhileClosedIsOnlyStored) {
-  port.Open();
-  port.Close();
-  port.SetBaudRate(TBaudRate::br115200);
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(box.Line().outputBitsPerSecond, 9600);  // untouched until opened
-  port.Open();
-  EXPECT_EQ(box.Line().outputBitsPerSecond, 115200);
-}
-
-TEST_F(WinComPortTest, OpenTwiceAndCloseTwiceAreHarmless) {
-  int changes = 0;
-  port.OnConnectionChanged = [&] { ++changes; };
-  port.Open();
-  port.Open();
-  EXPECT_TRUE(port.Connected());
-  port.Close();
-  port.Close();
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(changes, 2);
-  port.Open();  // the device was released: it can be had again
-  EXPECT_TRUE(port.Connected());
-}
-
-TEST_F(WinComPortTest, EveryByteValueReachesTheBoxUnchanged) {
-  port.Open();
-  const std::string bytes = EveryByteValue();
-  port.WriteStr(bytes);
-  EXPECT_EQ(BytesOf(box.Take(bytes.size(), 5000)), bytes);
-}
-
-TEST_F(WinComPortTest, ImmediateCharactersArriveOneByOneInOrder) {
-  port.Open();
-  for (const char c : std::string("a\0\r\x11\x13\xff", 6)) port.TransmitChar(c);
-  EXPECT_EQ(BytesOf(box.Take(6, 3000)), std::string("a\0\r\x11\x13\xff", 6));
-  EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(100)).empty());
-}
 
 // More than the pseudo-terminal holds, so immediate characters meet a full
 // line while the box does not read.
@@ -155,15 +52,6 @@ TEST_F(WinComPortTest, ImmediateCharacterFailsWhenTheLineStaysFullPastTheTimeout
   EXPECT_LT(sent, bytes.size());
   EXPECT_TRUE(port.Connected());
   EXPECT_EQ(BytesOf(box.Take(sent, 5000)), bytes.substr(0, sent));  // those before it went out
-}
-
-TEST_F(WinComPortTest, EveryByteValueFromTheBoxIsReceivedUnchanged) {
-  TReceiver receiver(port);
-  port.Open();
-  const std::string bytes = EveryByteValue();
-  box.Send(bytes);
-  receiver.PumpUntil(bytes.size(), 3000);
-  EXPECT_EQ(receiver.received, bytes);
 }
 
 TEST_F(WinComPortTest, WatcherReportsDataOnceUntilTheUiThreadReads) {
@@ -221,41 +109,6 @@ TEST_F(WinComPortTest, HandlerClearedIsNeverCalledAgain) {
   port.OnRxChunk = [&](const std::string& chunk) { got += chunk; };
   port.PumpReceived();  // pumping without a handler still reads
   EXPECT_EQ(got, "x");
-}
-
-TEST_F(WinComPortTest, MissingPortFailsWithFileNotFound) {
-  port.SetPort(kMissingPort);
-  EXPECT_EQ(ErrorTextOf<EComPort>([&] { port.Open(); }),
-            "Unable to open com port (win error code: 2)");
-  EXPECT_FALSE(port.Connected());
-}
-
-TEST_F(WinComPortTest, ClosedPortRefusesToSendWithInvalidHandle) {
-  EXPECT_EQ(ErrorTextOf<EComPort>([&] { port.TransmitChar('a'); }),
-            "TransmitCommChar function failed (win error code: 6)");
-  EXPECT_EQ(ErrorTextOf<EComPort>([&] { port.WriteStr("ab"); }),
-            "WriteFile function failed (win error code: 6)");
-  EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(100)).empty());
-}
-
-TEST_F(WinComPortTest, MovingAnOpenPortToAMissingOneLeavesItClosed) {
-  port.Open();
-  EXPECT_EQ(ErrorTextOf<EComPort>([&] { port.SetPort(kMissingPort); }),
-            "Unable to open com port (win error code: 2)");
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(port.Port(), kMissingPort);
-  TComPort other;  // the box's port was released
-  other.SetPort(BoxPortName());
-  other.Open();
-  EXPECT_TRUE(other.Connected());
-}
-
-TEST_F(WinComPortTest, ReopeningOnTheSameNameKeepsThePortOpen) {
-  port.Open();
-  port.SetPort(BoxPortName());
-  EXPECT_TRUE(port.Connected());
-  port.TransmitChar('z');
-  EXPECT_EQ(BytesOf(box.Take(1, 3000)), "z");
 }
 
 TEST(WinComPortDefaults, DesignPortIsCom1At9600) {

@@ -17,6 +17,7 @@
 #include "console/ImageFile.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
+#include "tests/support/PacingJudge.h"
 
 namespace vorlix {
 namespace {
@@ -26,11 +27,18 @@ using namespace wintest;
 // The harness stamps a byte when it wakes to read it; allow that much jitter
 // on the far side of a gap the sender makes at least as long as asked.
 constexpr double kWakeJitterMs = 1.0;
+// What the box needs, written here as the design gives it rather than taken
+// from the sender's constants, so a wrong constant fails too.
+constexpr double kBoxCharGapMs = 10;
+constexpr double kBoxSwitchPauseMs = 200;
 // The kernel hands a byte to the box's side of the pseudo-terminal a little
 // later than it was sent, and on a loaded machine sometimes tens of
-// milliseconds later, bunching bytes that were sent paced. A pacing fault
-// shows in every run, a late hand-over rarely twice in a row: a row passes
-// when one of its runs is clean, and the last run's faults are reported.
+// milliseconds later, bunching bytes that were sent paced. The pacing judge
+// (tests/support/PacingJudge.h) excuses late bytes; only the first bytes of
+// a command coming later together than kLateDeliveryMs look like a fault. A
+// pacing fault shows in every run, such a delay hardly ever twice in a row:
+// a row passes when one of its runs is clean, and the last run's faults are
+// reported.
 constexpr int kRuns = 3;
 
 struct CommandRow {
@@ -49,22 +57,19 @@ void PrintTo(const CommandRow& row, std::ostream* out) { *out << row.name; }
 std::string PacingFaults(const CommandRow& row, const std::vector<TArrival>& arrivals) {
   const size_t length = row.command.text.size();
   std::ostringstream faults;
-  for (size_t i = 1; i <= length; ++i) {
-    const double gap = arrivals[i].timeMs - arrivals[i - 1].timeMs;
-    if (gap < kCharDelayMs - kWakeJitterMs)
-      faults << "gap before byte " << i << ": " << gap << " ms; ";
-  }
+  std::vector<double> arrivalsMs;
+  for (const TArrival& arrival : arrivals) arrivalsMs.push_back(arrival.timeMs);
+  const std::vector<double> leastGapsMs =
+      test::CommandLeastGaps(length, kBoxCharGapMs, row.command.switchTo ? kBoxSwitchPauseMs : 0);
+  for (const std::string& fault : test::PacingFaults(arrivalsMs, leastGapsMs, kWakeJitterMs))
+    faults << fault << "; ";
   for (size_t i = 0; i <= length; ++i) {
     if (arrivals[i].bitsPerSecond != row.bitsBefore) {
       faults << "byte " << i << " at " << arrivals[i].bitsPerSecond << " bit/s; ";
     }
   }
-  if (row.command.switchTo) {
-    const double pause = arrivals.back().timeMs - arrivals[length].timeMs;
-    if (pause < kRateSwitchDelayMs - kWakeJitterMs) faults << "pause " << pause << " ms; ";
-    if (arrivals.back().bitsPerSecond != row.bitsAfter) {
-      faults << "final CR at " << arrivals.back().bitsPerSecond << " bit/s; ";
-    }
+  if (row.command.switchTo && arrivals.back().bitsPerSecond != row.bitsAfter) {
+    faults << "final CR at " << arrivals.back().bitsPerSecond << " bit/s; ";
   }
   return faults.str();
 }

@@ -5,7 +5,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "tools/pty/RawPty.h"
 
 namespace vorlix::boxsim {
 
@@ -82,17 +83,18 @@ int LineRateFromTermios(unsigned cflag, unsigned ospeed) {
 }
 
 TPtyLine::TPtyLine(int initialRate) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) ThrowErrno("posix_openpt");
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0) ThrowErrno("unlockpt");
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) ThrowErrno("ptsname_r");
-  slavePath_ = name;
-  MakeLineRaw(master_, initialRate);
-  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) ThrowErrno("open slave");
-  close(slave);
-  if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) ThrowErrno("fcntl");
+  pty::TRawPty pty = pty::OpenRawPty();
+  master_ = pty.master;
+  slavePath_ = std::move(pty.slavePath);
+  try {
+    MakeLineRaw(master_, initialRate);
+    const int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) ThrowErrno("open slave");
+    close(slave);
+  } catch (...) {
+    HangUp();
+    throw;
+  }
 }
 
 TPtyLine::~TPtyLine() { HangUp(); }

@@ -5,7 +5,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,6 +13,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include "tools/pty/RawPty.h"
 
 namespace vorlix::winharness {
 
@@ -33,22 +35,19 @@ std::int64_t NowUs() {
       .count();
 }
 
+// The slave is raw from the start and keeps the kernel's control modes
+// (OpenRawPty), so a test sees which ones the program under test set.
 TBoxLine::TBoxLine() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("no pseudo-terminal");
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) Fail("ptsname_r");
-  slavePath_ = name;
-  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (slave_ < 0) Fail("open " + slavePath_);
-  // Raw from the start, so nothing the box sends is altered before the
-  // program applies its own settings.
-  struct termios2 tio {};
-  if (ioctl(master_, TCGETS2, &tio) != 0) Fail("TCGETS2");
-  tio.c_iflag = 0;
-  tio.c_oflag = 0;
-  tio.c_lflag = 0;
-  if (ioctl(master_, TCSETS2, &tio) != 0) Fail("TCSETS2");
+  pty::TRawPty pty = pty::OpenRawPty();
+  master_ = pty.master;
+  slavePath_ = std::move(pty.slavePath);
+  slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (slave_ < 0) {
+    const int error = errno;
+    close(master_);
+    errno = error;
+    Fail("open " + slavePath_);
+  }
 }
 
 TBoxLine::~TBoxLine() {
