@@ -19,7 +19,7 @@
 #  - an error box names the device and the system's reason below its text,
 #    and for a refused permission the remedy.
 # Message boxes and tooltips are read by a probe preloaded into the program
-# (EverydayProbe.cpp). It stops at the first failed check.
+# (ProgramProbe.cpp). It stops at the first failed check.
 #
 # Usage: everyday.sh VORLIX BOXSIM PROBE WORKDIR
 set -uo pipefail

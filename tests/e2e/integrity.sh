@@ -52,7 +52,7 @@ setup() {
   e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" "$@"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
-  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_PROBE_OUT="$E2E_WORK/message-boxes.txt"
+  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_BOXES="$E2E_WORK/message-boxes.txt"
 }
 
 # ------------------------------------------------------------------ helpers
@@ -67,7 +67,7 @@ error_box_then_ok() {
   e2e_wait_dialog "the error box \"$text\""
   e2e_wait_for 10 "the probe's record of the error box" e2e_poll_boxes_after "$before"
   expected=$(printf '3\t%s\t%s' "$E2E_ERROR_BOX_TITLE" "$text")
-  actual=$(tail -n 1 "$E2E_WORK/message-boxes.txt")
+  actual=$(tail -n 1 "$E2E_WORK/message-boxes.txt" | cut -f1-3)
   [[ "$actual" == "$expected" ]] || {
     e2e_say "newest message box: $(printf '%q' "$actual")"
     return 1

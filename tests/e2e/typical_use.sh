@@ -11,7 +11,7 @@
 #
 # Usage: typical_use.sh VORLIX BOXSIM BANNER_TOOL PROBE OUTDIR
 #   BANNER_TOOL prints the simulator's banner (PrintBanner.cpp), PROBE is
-#   the message box observer preloaded into the program (MessageBoxProbe.cpp);
+#   the message box observer preloaded into the program (ProgramProbe.cpp);
 #   OUTDIR receives e2e-after-download.png and the work folder e2e-work/
 #   (simulator log, reports, screenshots), kept for a post-mortem.
 #   VORLIX_VERSION in the environment: the project's version, which the
@@ -72,7 +72,7 @@ setup() {
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)} and $((LATE_US / 1000)) ms of late delivery"
   e2e_start_display
-  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_PROBE_OUT="$E2E_WORK/message-boxes.txt"
+  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_BOXES="$E2E_WORK/message-boxes.txt"
 }
 
 # The report text the program must produce for the banner alone: NUL as a
@@ -241,7 +241,7 @@ report_done() {
 error_box_says() {
   local expected actual
   expected=$(printf '%s\t%s\t%s' "$@")
-  actual=$(cat "$E2E_WORK/message-boxes.txt")
+  actual=$(cut -f1-3 "$E2E_WORK/message-boxes.txt")
   [[ "$actual" == "$expected" ]] || {
     e2e_say "message boxes seen: $(printf '%q' "$actual")"
     return 1

@@ -1,8 +1,10 @@
-// EverydayProbe: an observer the everyday end-to-end run loads into the
-// program with LD_PRELOAD, as Qt on Linux offers no way to read a message
-// box's texts or a tooltip from outside. It changes nothing in the program.
+// ProgramProbe: an observer the end-to-end runs load into the program with
+// LD_PRELOAD, as Qt on Linux offers no way to read a message box's texts or
+// a tooltip from outside (a message box's Ctrl+C copy exists on Windows
+// only). It changes nothing in the program.
 //  - When a QMessageBox is shown, it appends to the file named by
-//    VORLIX_E2E_BOXES one line <icon>\t<title>\t<text>\t<informative text>.
+//    VORLIX_E2E_BOXES one line <icon>\t<title>\t<text>\t<informative text>,
+//    the icon as QMessageBox::Icon's value (3: Critical).
 //  - When a progress bar's tooltip changes, it appends to the file named by
 //    VORLIX_E2E_BAR one line <ms since the probe started>\t<bar text>\t<tooltip>,
 //    the bar text being what the bar shows on it (its format).
@@ -38,9 +40,9 @@ std::string Variable(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-class TEverydayProbe : public QObject {
+class TProgramProbe : public QObject {
  public:
-  explicit TEverydayProbe(QObject* parent)
+  explicit TProgramProbe(QObject* parent)
       : QObject(parent), boxes_(Variable("VORLIX_E2E_BOXES")), bar_(Variable("VORLIX_E2E_BAR")) {
     clock_.start();
   }
@@ -74,7 +76,7 @@ class TEverydayProbe : public QObject {
 
 void InstallProbe() {
   QCoreApplication::instance()->installEventFilter(
-      new TEverydayProbe(QCoreApplication::instance()));
+      new TProgramProbe(QCoreApplication::instance()));
 }
 
 }  // namespace
