@@ -2,13 +2,14 @@
 // both linked statically into one .exe. It shows a button, writes a line
 // into a libvterm screen and reads it back, prints one line per check and
 // quits by itself. Exit code 0 only when every check held.
+#include <vterm.h>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <string>
-#include <vterm.h>
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr char kVtermExpected[] = "VORLIX smoke";
 
 int failures = 0;
 
-void Check(bool ok, const std::string &what) {
+void Check(bool ok, const std::string& what) {
   std::printf("qt-smoke: %s %s\n", ok ? "ok  " : "FAIL", what.c_str());
   std::fflush(stdout);
   if (!ok) ++failures;
@@ -27,9 +28,9 @@ void Check(bool ok, const std::string &what) {
 // Feeds an escape sequence to a 24x80 libvterm screen and returns the
 // text of its first row up to the cursor.
 std::string VtermFirstRow() {
-  VTerm *vt = vterm_new(24, 80);
+  VTerm* vt = vterm_new(24, 80);
   vterm_set_utf8(vt, 1);
-  VTermScreen *screen = vterm_obtain_screen(vt);
+  VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   vterm_input_write(vt, kVtermInput, sizeof kVtermInput - 1);
   char text[81] = {};
@@ -42,7 +43,7 @@ std::string VtermFirstRow() {
 
 }  // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   Check(QGuiApplication::platformName() == QLatin1String("windows"),
         "platform plugin: " + QGuiApplication::platformName().toStdString());
@@ -57,8 +58,7 @@ int main(int argc, char *argv[]) {
 
   QTimer::singleShot(kShowMs, &app, [&] {
     Check(button.isVisible(), "button visible");
-    Check(button.windowHandle() != nullptr && button.windowHandle()->isExposed(),
-          "window exposed");
+    Check(button.windowHandle() != nullptr && button.windowHandle()->isExposed(), "window exposed");
     app.exit(failures == 0 ? 0 : 1);
   });
   const int code = app.exec();
