@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # wine-prefix.sh: sourced (bash) by the scripts that run Windows programs
 # under Wine. wine_prepare_prefix PORT LINE sets up the Wine prefix named by
 # WINEPREFIX (made on first use, ~10 s) so that:
