@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,8 +19,15 @@ namespace vorlix {
 
 namespace {
 
+// The design's font where the system has it; otherwise its stand-in (on
+// Linux fontconfig maps it anyway; a Windows font list, as under Wine, does
+// not).
 QFont TerminalFont() {
-  QFont font(QString::fromLatin1(TComTerminal::kFontName));
+  const QString family = QString::fromLatin1(TComTerminal::kFontName);
+  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+    QFont::insertSubstitution(family, QString::fromLatin1(TComTerminal::kFontStandIn));
+  }
+  QFont font(family);
   font.setPixelSize(TComTerminal::kFontPixelSize);
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);

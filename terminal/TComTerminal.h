@@ -61,6 +61,8 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 21;
   static constexpr const char* kFontName = "Courier New";
+  // Stands in where the system lacks kFontName (its metric twin).
+  static constexpr const char* kFontStandIn = "Liberation Mono";
   static constexpr int kFontPixelSize = 11;
   static constexpr int kRepaintIntervalMs = 20;
 

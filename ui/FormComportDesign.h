@@ -13,8 +13,11 @@ inline constexpr int kClientHeight = 477;
 inline constexpr int kLeft = 349;
 inline constexpr int kTop = 201;
 inline constexpr std::string_view kFontName = "MS Sans Serif";
-// Where the design's font is missing (Linux), its metric twin stands in.
+// Where the design's font is missing (Linux, Wine), its metric twin stands
+// in; where that is missing too (a Windows without the bitmap font), the
+// font Windows made its TrueType successor.
 inline constexpr std::string_view kFontStandIn = "Liberation Sans";
+inline constexpr std::string_view kFontSuccessor = "Microsoft Sans Serif";
 inline constexpr int kFontPixelHeight = 11;
 
 enum class TControlKind {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,14 @@ template <typename T>
 T* PlaceWithText(T* widget, std::string_view name) {
   Place(widget, name)->setText(Text(design::Control(name).text));
   return widget;
+}
+
+// A font the system has is used as it is; for one it lacks, the first of
+// the stand-ins it has is used instead.
+void SubstituteWhereMissing(const QString& family, const QStringList& standIns) {
+  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+    QFont::insertSubstitutions(family, standIns);
+  }
 }
 
 // Labels size themselves to their text, as the design's labels do: where
@@ -97,7 +106,8 @@ void TFormComport::SetUpWindow() {
   move(PlaceOnScreen());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  QFont::insertSubstitution(Text(design::kFontName), Text(design::kFontStandIn));
+  SubstituteWhereMissing(Text(design::kFontName),
+                         {Text(design::kFontStandIn), Text(design::kFontSuccessor)});
   QFont font(Text(design::kFontName));
   font.setPixelSize(design::kFontPixelHeight);
   setFont(font);

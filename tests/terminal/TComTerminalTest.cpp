@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -53,6 +54,13 @@ TEST(TComTerminalTest, DesignValues) {
   EXPECT_EQ(term.Model().Columns(), 80);
   EXPECT_EQ(term.Model().Rows(), 21);
   EXPECT_EQ(term.focusPolicy(), Qt::StrongFocus);
+}
+
+// This system has no "Courier New" (Linux): its metric twin is drawn.
+TEST(TComTerminalTest, DesignFontMissingHereIsDrawnInItsStandIn) {
+  TComTerminal term;
+  ASSERT_FALSE(QFontDatabase::families().contains("Courier New", Qt::CaseInsensitive));
+  EXPECT_EQ(QFontInfo(term.font()).family(), "Liberation Mono");
 }
 
 // ---- received chunks --------------------------------------------------------

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -110,6 +112,13 @@ TEST_F(FormTest, WindowHasTheDesignedPropertiesAndCannotBeResized) {
   EXPECT_EQ(form.backgroundRole(), QPalette::Button);
   form.resize(800, 600);
   EXPECT_EQ(form.size(), QSize(593, 477));
+}
+
+// This system has no "MS Sans Serif" (Linux): its metric twin is drawn.
+TEST_F(FormTest, DesignFontMissingHereIsDrawnInItsStandIn) {
+  ASSERT_FALSE(QFontDatabase::families().contains("MS Sans Serif", Qt::CaseInsensitive));
+  EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
+  EXPECT_EQ(QFontInfo(form.Button1->font()).family(), "Liberation Sans");
 }
 
 TEST_F(FormTest, PickersStartAtThePortsValuesWithoutApplyingAnything) {

@@ -1,0 +1,34 @@
+# shellcheck shell=bash
+# wine-prefix.sh: sourced (bash) by the scripts that run Windows programs
+# under Wine. wine_prepare_prefix PORT LINE sets up the Wine prefix named by
+# WINEPREFIX (made on first use, ~10 s) so that:
+#  - COM port PORT is the path LINE (Wine's Ports key; the caller points
+#    LINE, a symbolic link, at a pseudo-terminal for each run), and
+#  - the prefix reports Windows 7 SP1 workstation (6.1, build 7601), which
+#    the clipboard report's operating-system line is checked against. Wine
+#    derives that from the registry's version entries when no version is
+#    forced; forcing "win7" is avoided because Wine 8 reports it as a server.
+# A prefix already set up with the same settings is left as it is. Wine reads
+# its port map when its server starts, so the server is ended after writing.
+# Needs WINE and WINESERVER (the 64-bit loader and its server) and must run
+# inside tests/win/wine-sandbox, where no real serial device can be probed.
+
+wine_prepare_prefix() {
+  local port=$1 line=$2
+  local settings="port=$port line=$line version=6.1.7601-sp1-workstation"
+  local stamp=$WINEPREFIX/vorlix-settings
+  [[ -f "$stamp" && "$(cat "$stamp")" == "$settings" ]] && return 0
+  echo "preparing the Wine prefix $WINEPREFIX" >&2
+  "$WINE" wineboot --init >/dev/null 2>&1
+  "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "$port" /d "$line" /f >/dev/null
+  "$WINE" reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+  local nt='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
+  "$WINE" reg add "$nt" /v CurrentVersion /d 6.1 /f >/dev/null
+  "$WINE" reg add "$nt" /v CurrentBuildNumber /d 7601 /f >/dev/null
+  "$WINE" reg add "$nt" /v CSDVersion /d 'Service Pack 1' /f >/dev/null
+  "$WINE" reg add 'HKLM\System\CurrentControlSet\Control\ProductOptions' /v ProductType \
+    /d WinNT /f >/dev/null
+  "$WINESERVER" -k
+  "$WINESERVER" -w
+  echo "$settings" >"$stamp"
+}
