@@ -48,4 +48,9 @@ class EAbort : public std::exception {
 // Permission denied"), and for a refused permission the usual remedy.
 std::string ComPortErrorDetail(const EComPort& error);
 
+// The detail of an operation on a port that is not open, on every platform
+// (the system's words for its error number would say "bad file descriptor"
+// or "invalid handle").
+inline constexpr char kNotOpenDetail[] = "Der Port ist nicht geöffnet.";
+
 }  // namespace vorlix

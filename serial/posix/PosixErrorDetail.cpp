@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "serial/ComBackend.h"
 #include "serial/EComPort.h"
 
 namespace vorlix {
@@ -17,7 +18,6 @@ constexpr char kPermissionRemedy[] =
     "\xE2\x80\x9E"
     "dialout\xE2\x80\x9C aufnehmen (sudo usermod -aG dialout BENUTZERNAME) und "
     "sich danach neu anmelden.";
-constexpr char kNotOpen[] = "Der Port ist nicht geöffnet.";
 
 std::string Reason(int code) {
   char buffer[256];
@@ -27,7 +27,7 @@ std::string Reason(int code) {
 }  // namespace
 
 std::string ComPortErrorDetail(const EComPort& error) {
-  if (error.Device().empty() && error.Code() == EBADF) return kNotOpen;
+  if (error.Device().empty() && error.Code() == NotOpenErrorCode()) return kNotOpenDetail;
   std::string detail = error.Device().empty() ? std::string() : error.Device() + ": ";
   detail += Reason(error.Code());
   if (error.Code() == EACCES || error.Code() == EPERM) {

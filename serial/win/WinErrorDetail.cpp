@@ -1,7 +1,9 @@
 // The detail of a port error on Windows: the system's message for the
-// error number, as FormatMessage gives it in the user's language.
+// error number, as FormatMessage gives it in the user's language (for a
+// port that is not open, the same words as on every platform).
 #include <windows.h>
 
+#include "serial/ComBackend.h"
 #include "serial/EComPort.h"
 
 namespace vorlix {
@@ -30,6 +32,7 @@ std::string Reason(int code) {
 }  // namespace
 
 std::string ComPortErrorDetail(const EComPort& error) {
+  if (error.Device().empty() && error.Code() == NotOpenErrorCode()) return kNotOpenDetail;
   const std::string reason = Reason(error.Code());
   if (error.Device().empty()) return reason;
   return error.Device() + ": " + reason;
