@@ -9,9 +9,21 @@
 #include <memory>
 #include <string>
 
+#include "serial/EComPort.h"
 #include "serial/TComPort.h"
 
 namespace vorlix::test {
+
+// Calls `action` and returns the text of the EComPort it raises ("" if none).
+template <typename F>
+std::string ComErrorOf(F&& action) {
+  try {
+    action();
+  } catch (const EComPort& error) {
+    return error.what();
+  }
+  return "";
+}
 
 // The line's settings as the box's side sees them: rates in bits per second
 // and the Linux termios flags (tests/serial/LinuxTermios.h).

@@ -21,17 +21,7 @@ void PrintTo(const TBaudRateEntry& entry, std::ostream* out) { *out << entry.tex
 namespace {
 
 namespace lt = test::linux_termios;
-
-// Calls `action` and returns the text of the EComPort it raises ("" if none).
-template <typename F>
-std::string ComErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const EComPort& error) {
-    return error.what();
-  }
-  return "";
-}
+using test::ComErrorOf;
 
 std::string EveryByteValue() {
   std::string bytes;

@@ -14,24 +14,15 @@
 
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
+#include "tests/serial/PortContract.h"
 #include "tests/support/PtyPair.h"
 
 namespace vorlix {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ComErrorOf;
 using test::PtyPair;
-
-// Calls `action` and returns the text of the EComPort it raises ("" if none).
-template <typename F>
-std::string ComErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const EComPort& error) {
-    return error.what();
-  }
-  return "";
-}
 
 class ComPortTest : public ::testing::Test {
  protected:
