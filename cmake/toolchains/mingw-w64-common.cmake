@@ -4,7 +4,9 @@
 # winpthread) linked statically, so an .exe runs on Windows or under Wine
 # without any DLL beside it. The including file sets VORLIX_MINGW_TRIPLE.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_VERSION 6.1)  # Windows 7 is the oldest we build for
+# Windows 10 (1703) is the oldest that runs what we build: Qt 6 imports its
+# functions (shcore, the synchronisation API set, per-monitor DPI) directly.
+set(CMAKE_SYSTEM_VERSION 10.0)
 
 set(CMAKE_C_COMPILER ${VORLIX_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VORLIX_MINGW_TRIPLE}-g++-posix)
