@@ -7,7 +7,6 @@
 
 #include "app/DesktopIdentity.h"
 #include "app/ErrorBoxText.h"
-#include "serial/EComPort.h"
 
 namespace vorlix {
 
@@ -32,8 +31,6 @@ bool TApplication::LoadQtTranslations(const QLocale& locale) {
 void TApplication::Guard(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const EAbort&) {
-    // given up on purpose (the window is closing): nothing to show
   } catch (const std::exception& error) {
     ShowErrorBox(error.what(), ErrorDetail ? ErrorDetail(error) : std::string());
   }

@@ -23,8 +23,7 @@ class TApplication : public QApplication {
   // texts stay English where none is installed.
   bool LoadQtTranslations(const QLocale& locale);
 
-  // Runs `handler`; shows any error it raises in the error box, except
-  // EAbort (an operation given up on purpose), which ends it quietly.
+  // Runs `handler`; shows any error it raises in the error box.
   void Guard(const std::function<void()>& handler);
 
   // Shows `errorText` in the standard error box and returns when it is

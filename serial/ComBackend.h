@@ -6,6 +6,7 @@
 // error number. A backend never shows anything and never retries.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ inline constexpr int kInputQueueSize = 128;   // bytes the driver may hold for u
 inline constexpr int kOutputQueueSize = 128;  // bytes queued for the line at most
 inline constexpr int kWriteTimeoutPerByteMs = 100;
 inline constexpr int kWriteTimeoutConstantMs = 1000;
-inline constexpr int kWaitSliceMs = 20;  // a waiting write asks the wait handler this often
+inline constexpr int kWaitSliceMs = 20;  // a waiting write looks again at least this often
 
 class TComBackend {
  public:
@@ -33,12 +34,15 @@ class TComBackend {
   virtual bool IsOpen() const = 0;
   // Applies a new rate to the open line ("SetCommState function failed").
   virtual void SetBitsPerSecond(int bitsPerSecond) = 0;
-  // Hands one byte to the driver, waiting for room within the write time-out
-  // ("TransmitCommChar function failed"; EBADF-style code when closed).
-  virtual void TransmitChar(char c) = 0;
-  // Writes all bytes, waiting until the driver has taken them
-  // ("WriteFile function failed").
-  virtual void Write(const std::string& bytes) = 0;
+  // Hands the driver as many of the `size` bytes as it takes now, without
+  // waiting, each ahead of any queued output (Windows: one TransmitCommChar
+  // per byte), never more than kOutputQueueSize queued; returns how many it
+  // took (0: no room now, try again later). Throws EComPort for
+  // `situation` when the driver refuses for good (a device gone away).
+  virtual size_t TryTransmit(const char* data, size_t size, const char* situation) = 0;
+  // Bytes handed over but still queued in the driver; 0 where the driver
+  // does not count them (pseudo-terminals, many USB adapters).
+  virtual int OutputQueued() const = 0;
   // Returns what has arrived without waiting. When the device has gone away
   // (hang-up), releases it, sets `hungUp` and returns what was left.
   virtual std::string ReadAvailable(bool& hungUp) = 0;
@@ -52,26 +56,15 @@ class TComBackend {
   // returns, the previous handler is not running and is never called again.
   // Backends with a descriptor to poll never call it.
   virtual void SetDataWaitingHandler(std::function<void()> handler) { static_cast<void>(handler); }
-
-  // Called on the caller's thread about every kWaitSliceMs while a write or
-  // an immediate character waits for the line to take its bytes (within
-  // the write time-out). Returning false gives the operation up: it throws
-  // EAbort. The handler may run other code of the program (process window
-  // events), which may close the port: the waiting operation then fails as
-  // on a closed port. Without a handler the operation just waits.
-  void SetWaitHandler(std::function<bool()> handler) { waitHandler_ = std::move(handler); }
-
- protected:
-  // Asks the wait handler whether to keep waiting.
-  bool KeepWaiting() { return !waitHandler_ || waitHandler_(); }
-
- private:
-  std::function<bool()> waitHandler_;
 };
 
 // The system's error number for an operation on a port that is not open
 // (EBADF on POSIX, ERROR_INVALID_HANDLE on Windows).
 int NotOpenErrorCode();
+
+// The system's error number for a write the line did not take within its
+// time-out (ETIMEDOUT on POSIX, ERROR_COUNTER_TIMEOUT on Windows).
+int TimeoutErrorCode();
 
 // The backend of the platform this program runs on.
 std::unique_ptr<TComBackend> CreatePlatformComBackend();

@@ -32,13 +32,6 @@ class EComPort : public std::runtime_error {
   std::string device_;
 };
 
-// EAbort: an operation given up on purpose (the window is closing). It
-// carries no error: the application shows nothing for it.
-class EAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
-
 // Throws EComPort for `situation` with error number `code`, about `device`.
 [[noreturn]] void RaiseComPortError(const char* situation, int code,
                                     const std::string& device = {});

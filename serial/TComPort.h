@@ -8,11 +8,27 @@
 // is delivered only while the UI thread processes events. When the device
 // goes away the port releases it and reports itself closed. Closing
 // delivers what has arrived before the line is let go.
+//
+// The line: every close (also a hang-up, and the close of a port change)
+// and every rate change of the open line ends the line as a stream
+// (LineGeneration() moves on): what was queued may have been discarded or
+// went at another rate. A writer that must reach the box whole sends on the
+// line it started on (TransmitOnLine) and fails as on a closed port once
+// that line has ended, whatever was opened meanwhile.
+//
+// Threads: everything runs on the UI thread except TransmitOnLine,
+// OutputQueued and LineGeneration, which the one thread that streams (the
+// transfer engine) may call at the same time. The port serialises those
+// with its own backend calls, and none of them waits for the line while it
+// holds the port, so a close from the UI thread never waits for a write.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "serial/BaudRates.h"
@@ -46,19 +62,23 @@ class TComPort {
   // The line rate in bits per second that BaudRate() stands for.
   int BitsPerSecond() const;
 
-  // Hands one byte to the driver ahead of anything else we send.
+  // Hands one byte to the driver ahead of anything else we send, waiting
+  // for room at most the write time-out for one byte
+  // ("TransmitCommChar function failed").
   void TransmitChar(char c);
-  // Counts the ends of the line as a stream: every close (also a hang-up,
-  // and the close of a port change) and every rate change of the open line.
-  // Whatever was sent before a change may have been discarded or went at
-  // another rate, so a stream that must arrive whole notes this first.
-  std::uint64_t LineGeneration() const { return lineGeneration_; }
-  // TransmitChar, on the line of `generation` only: once the line has ended
-  // since (LineGeneration() moved on), fails as on a closed port
-  // ("TransmitCommChar function failed"), whatever was opened meanwhile.
-  void TransmitCharOnLine(char c, std::uint64_t generation);
-  // Writes the bytes and waits until the driver has taken them.
+  // Writes the bytes, waiting for room at most the write time-out for
+  // their number ("WriteFile function failed").
   void WriteStr(const std::string& bytes);
+
+  // The line as a stream: moves on at every close and rate change.
+  std::uint64_t LineGeneration() const { return lineGeneration_.load(); }
+  // Hands the driver what it takes of the bytes now, without waiting, on
+  // the line of `generation` only; returns how many it took. Once that line
+  // has ended, fails as on a closed port, for `situation`.
+  size_t TransmitOnLine(const char* data, size_t size, std::uint64_t generation,
+                        const char* situation);
+  // Bytes still queued in the driver (0 where it does not count them).
+  int OutputQueued() const;
 
   // Reads what has arrived and delivers it to OnRxChunk (nothing when empty).
   void PumpReceived();
@@ -70,11 +90,6 @@ class TComPort {
   // open; once this returns, the previous handler is never called again.
   void SetDataWaitingHandler(std::function<void()> handler);
 
-  // Called about every kWaitSliceMs while a write or an immediate character
-  // waits for the line; returning false gives the operation up (EAbort).
-  // See TComBackend::SetWaitHandler.
-  void SetWaitHandler(std::function<bool()> handler);
-
   // Receives every chunk of received bytes, on the thread that pumps.
   std::function<void(const std::string&)> OnRxChunk;
   // Told after the port opened or closed (also after a hang-up), so the
@@ -85,15 +100,18 @@ class TComPort {
   void NotifyConnectionChanged();
   void EndLine();
   void DeliverHeld();
+  std::string ReadHeld(bool& hungUp);
+  void WaitForRoom(const char* data, size_t size, const char* situation);
 
   // Chunks read at most when closing (a chunk is up to 64 KiB).
   static constexpr int kMaxChunksOnClose = 4;
 
   std::unique_ptr<TComBackend> backend_;
+  mutable std::mutex backendMutex_;  // backend calls from the UI and the streaming thread
   std::string port_;
   TBaudRate baudRate_ = TBaudRate::br9600;
   int customBaudRate_ = kDefaultCustomBaudRate;
-  std::uint64_t lineGeneration_ = 0;
+  std::atomic<std::uint64_t> lineGeneration_{0};
 };
 
 }  // namespace vorlix

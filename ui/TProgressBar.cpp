@@ -22,7 +22,7 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   setFormat(QString());
   refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::RefreshWhenDue);
+  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::Refresh);
   Show();
 }
 
@@ -49,7 +49,6 @@ void TProgressBar::BeginTransfer(std::int64_t total) {
   SetMax(total);
   started_.start();
   transferring_ = true;
-  stepsToClockCheck_ = kStepsPerClockCheck;
   Refresh();
   refresh_.start();
 }
@@ -62,13 +61,16 @@ void TProgressBar::EndTransfer() {
   ShowTexts(TransferEndCaption(figures), TransferEndTip(figures));
 }
 
-void TProgressBar::RefreshWhenDue() {
-  stepsToClockCheck_ = kStepsPerClockCheck;
-  if (started_.elapsed() - refreshedAtMs_ >= kRefreshMs) Refresh();
+void TProgressBar::ShowSent(std::int64_t sent) {
+  SetPosition(sent);
+  if (transferring_) Refresh();
+}
+
+void TProgressBar::ShowCopying(std::int64_t copied, std::int64_t total) {
+  ShowTexts(CopyCaption(copied, total), QString());
 }
 
 void TProgressBar::Refresh() {
-  refreshedAtMs_ = started_.elapsed();
   const TTransferFigures figures{position_, max_, ElapsedSeconds()};
   ShowTexts(TransferCaption(figures), TransferTip(figures));
 }

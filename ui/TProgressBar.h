@@ -4,16 +4,14 @@
 // maximum of 0 shows an empty bar (not Qt's busy indicator).
 //
 // During a transfer (BeginTransfer .. EndTransfer) the bar also says how it
-// goes: its caption, drawn on the bar, is the percentage sent; its tooltip
-// the bytes sent of the total, the rate achieved since the start and the
-// time left. Both are brought up to date at most every kRefreshMs: a step
-// only counts down to a look at the clock every kStepsPerClockCheck steps
-// (so StepIt stays as cheap as Qt's own setValue), and a timer covers a
-// line that stalls. (The timer alone is not enough: while the transfer's
-// event passes always find events waiting, Qt runs timers late, about once
-// a second.) When the transfer
-// ends the caption says "fertig" (all bytes sent) or after how many bytes it
-// stopped, and stays until the next transfer.
+// goes: its caption, drawn on the bar, is the percentage on the wire; its
+// tooltip the bytes sent of the total, the rate achieved since the start
+// and the time left. The owner shows the figures the transfer reports
+// (ShowSent, a few times a second); a timer keeps the rate and time left
+// current while the line stalls. Before sending, ShowCopying tells how far
+// the image file has been read. When the transfer ends the caption says
+// "fertig" (all bytes on the wire) or after how many bytes it stopped, and
+// stays until the next transfer.
 #pragma once
 
 #include <QElapsedTimer>
@@ -28,7 +26,6 @@ class TProgressBar : public QProgressBar {
 
  public:
   static constexpr int kRefreshMs = 250;
-  static constexpr int kStepsPerClockCheck = 8;
 
   explicit TProgressBar(QWidget* parent = nullptr);
 
@@ -39,14 +36,15 @@ class TProgressBar : public QProgressBar {
   void SetMax(std::int64_t max);
   void SetStep(std::int64_t step) { step_ = step; }
   // Advances the position by one step.
-  void StepIt() {
-    SetPosition(position_ + step_);
-    if (transferring_ && --stepsToClockCheck_ == 0) RefreshWhenDue();
-  }
+  void StepIt() { SetPosition(position_ + step_); }
 
   // A transfer of `total` bytes starts now: position 0, step 1, maximum
   // `total`, and the caption and tooltip begin to follow it.
   void BeginTransfer(std::int64_t total);
+  // The transfer has `sent` bytes on the wire.
+  void ShowSent(std::int64_t sent);
+  // The image file is being read before the transfer: `copied` of `total`.
+  void ShowCopying(std::int64_t copied, std::int64_t total);
   // The transfer is over (no-op when none runs): the caption and tooltip
   // say whether it completed or after how many bytes it stopped.
   void EndTransfer();
@@ -59,7 +57,6 @@ class TProgressBar : public QProgressBar {
  private:
   void Show();
   void Refresh();
-  void RefreshWhenDue();
   void ShowTexts(const QString& caption, const QString& tip);
   double ElapsedSeconds() const;
 
@@ -70,8 +67,6 @@ class TProgressBar : public QProgressBar {
   QTimer refresh_;
   QElapsedTimer started_;
   bool transferring_ = false;
-  int stepsToClockCheck_ = kStepsPerClockCheck;
-  qint64 refreshedAtMs_ = 0;  // since the start
 };
 
 }  // namespace vorlix

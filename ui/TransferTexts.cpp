@@ -43,6 +43,11 @@ QString TransferCaption(const TTransferFigures& figures) {
   return QStringLiteral("%1 %").arg(percent);
 }
 
+QString CopyCaption(std::int64_t copied, std::int64_t total) {
+  const std::int64_t percent = total > 0 ? copied * 100 / total : 100;
+  return QStringLiteral("Datei lesen: %1 %").arg(percent);
+}
+
 QString TransferTip(const TTransferFigures& figures) {
   return Number(figures.sent) + QStringLiteral(" von ") + Number(figures.total) +
          QStringLiteral(" Bytes gesendet\nRate: ") + Rate(figures) +

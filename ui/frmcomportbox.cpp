@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "console/ConsoleCommands.h"
-#include "console/ImageDownload.h"
+#include "console/TTransferEngine.h"
 #include "report/WindowsVersion.h"
 #include "serial/TComComboBox.h"
 #include "serial/TComPort.h"
@@ -65,22 +65,6 @@ QLabel* PlaceLabel(QLabel* label, std::string_view name) {
 
 }  // namespace
 
-// The window's side of a transfer: progress in `pb`, event passes, and the
-// stop request of a closing window.
-class TFormComport::TDownloadHostImpl final : public TDownloadHost {
- public:
-  explicit TDownloadHostImpl(TFormComport& form) : form_(form) {}
-  void ProcessEvents() override { QCoreApplication::processEvents(); }
-  void ProgressStart(std::uint64_t size) override {
-    form_.pb->BeginTransfer(static_cast<std::int64_t>(size));  // position 0, step 1, max size
-  }
-  void ProgressStep() override { form_.pb->StepIt(); }
-  bool StopRequested() override { return form_.transfer_.StopRequested(); }
-
- private:
-  TFormComport& form_;
-};
-
 TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
     : QWidget(parent), ComPort(std::make_unique<TComPort>()), runner_(std::move(runner)) {
   SetUpWindow();
@@ -91,8 +75,8 @@ TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
 }
 
 TFormComport::~TFormComport() {
+  engine_->Shutdown(TTransferEngine::kShutdownLimit);
   ComPort->OnRxChunk = nullptr;
-  ComPort->SetWaitHandler(nullptr);
   ComPort->Close();
 }
 
@@ -160,22 +144,32 @@ void TFormComport::SetUpPort() {
   ComComboBox2->SetComPort(ComPort.get(), runner_);
   ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(); };
   ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(); };
-  ComPort->SetWaitHandler([this] { return WhilePortWaits(); });
+  engine_ = std::make_unique<TTransferEngine>(*ComPort);
+  // Called on the engine's thread: only ask this thread to look.
+  engine_->SetOnChanged([this](const TTransferStatus&) {
+    QMetaObject::invokeMethod(this, &TFormComport::EngineChanged, Qt::QueuedConnection);
+  });
 }
 
-// A write that waits for the line keeps the window alive, as the transfer
-// does between its bytes; closing the window gives the write up.
-bool TFormComport::WhilePortWaits() {
-  if (!transfer_.Busy()) return true;
-  QCoreApplication::processEvents();
-  return !transfer_.StopRequested();
-}
+bool TFormComport::Transferring() const { return engine_->Busy(); }
 
-// Runs a port operation of a handler as the window's one operation: see
-// TTransferState for what is refused meanwhile and how closing waits for it.
-void TFormComport::RunOnPort(const std::function<void()>& operation) {
-  transfer_.Run(operation,
-                [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+// The engine's news: the bar follows the image job; a job that failed
+// shows its error in the error box, once.
+void TFormComport::EngineChanged() {
+  const TTransferStatus status = engine_->TakeStatus();
+  if (status.kind == TJobKind::kImage) {
+    if (status.phase == TJobPhase::kCopying) pb->ShowCopying(status.copied, status.total);
+    if (!barShowsTransfer_ && status.total > 0 && status.phase >= TJobPhase::kSending) {
+      pb->BeginTransfer(static_cast<std::int64_t>(status.total));  // position 0, step 1, max size
+      barShowsTransfer_ = true;
+    }
+    if (barShowsTransfer_) pb->ShowSent(static_cast<std::int64_t>(status.onWire));
+    if (barShowsTransfer_ && status.end != TJobEnd::kNone) {
+      pb->EndTransfer();
+      barShowsTransfer_ = false;
+    }
+  }
+  if (status.error) RunHandler(runner_, [&] { std::rethrow_exception(status.error); });
 }
 
 void TFormComport::OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*)) {
@@ -206,13 +200,16 @@ void TFormComport::WireTerminal() {
   };
 }
 
+// Typed and pasted bytes queue behind each other in the engine; they are
+// refused only while an image streams.
 void TFormComport::SendTyped(const std::string& bytes) {
-  if (RefusedDuringTransfer() || !ComPort->Connected()) return;
-  RunOnPort([&] { ComPort->WriteStr(bytes); });
+  if (engine_->StreamsImage() && RefusedDuringTransfer()) return;
+  if (!ComPort->Connected()) return;
+  engine_->SendTyped(bytes);
 }
 
 bool TFormComport::RefusedDuringTransfer() {
-  if (!transfer_.Refuses()) return false;
+  if (!engine_->Busy()) return false;
   QApplication::beep();
   return true;
 }
@@ -224,7 +221,7 @@ void TFormComport::ComTerminal1StrRecieved(QObject*, const std::string& str) {
 }
 
 void TFormComport::RunCommand(const TConsoleCommand& command) {
-  if (!RefusedDuringTransfer()) RunOnPort([&] { RunConsoleCommand(*ComPort, command); });
+  if (!RefusedDuringTransfer()) RunConsoleCommand(*ComPort, command);
 }
 
 void TFormComport::Button1Click(QObject*) { RunCommand(kBaud115Command); }
@@ -233,16 +230,12 @@ void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command); }
 
 void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand); }
 
+// The engine sends "dl 800000", waits, reads the file and streams it; the
+// bar follows what it reports (EngineChanged).
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;
-  TDownloadHostImpl host(*this);
-  const std::string fileName = OpenDialog->FileName().toStdString();
-  // The bar says how the transfer ended, whichever way it ends.
-  struct TBarEnd {
-    TProgressBar* bar;
-    ~TBarEnd() { bar->EndTransfer(); }
-  } barEnd{pb};
-  RunOnPort([&] { DownloadImage(*ComPort, fileName, host); });
+  barShowsTransfer_ = false;
+  engine_->StartImage(OpenDialog->FileName().toStdString());
 }
 
 void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
@@ -256,14 +249,11 @@ void TFormComport::ButtonClipboardClick(QObject*) {
 
 void TFormComport::BeendenClick(QObject*) { close(); }
 
-// A transfer or a write in progress is stopped first; the window closes
-// once it has let go of the port and the file.
+// A transfer in progress is stopped first (within a second at most); the
+// window then closes and lets go of the port.
 void TFormComport::closeEvent(QCloseEvent* event) {
-  if (transfer_.MayClose()) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  engine_->Shutdown(TTransferEngine::kShutdownLimit);
+  event->accept();
 }
 
 }  // namespace vorlix

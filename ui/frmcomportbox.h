@@ -5,12 +5,12 @@
 // through the application's guard (THandlerRunner): an error ends that
 // handler and is shown in the error box, and the window goes on.
 //
-// While an image is being sent, or another handler's write waits for the
-// line (TTransferState), actions that would put foreign bytes into the
+// While the transfer engine streams (an image, or typed and pasted bytes)
+// it is the line's one writer: actions that would put other bytes into the
 // stream or move it to another rate or port are refused with a beep
-// ("schließen" still stops it), and closing the window stops it before the
-// window goes. Waiting writes keep processing events, so "Beenden" and the
-// close box work while a box does not read.
+// ("schließen" still ends it, with the error of a closed port), and closing
+// the window stops it before the window goes. The engine reports on its
+// own thread; the window looks at its status in its own event passes.
 #pragma once
 
 #include <QWidget>
@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "console/TTransferState.h"
 #include "ui/THandlerRunner.h"
 
 class QLabel;
@@ -29,6 +28,7 @@ namespace vorlix {
 
 class TComPort;
 class TComPortWatcher;
+class TTransferEngine;
 class TComComboBox;
 class TComTerminal;
 class TBevel;
@@ -80,15 +80,13 @@ class TFormComport : public QWidget {
   void BeendenClick(QObject* sender);
   void ComTerminal1StrRecieved(QObject* sender, const std::string& str);
 
-  // True while an image is being sent (or another port operation runs).
-  bool Transferring() const { return transfer_.Busy(); }
+  // True while the engine streams (an image, or typed bytes).
+  bool Transferring() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class TDownloadHostImpl;
-
   void SetUpWindow();
   QPoint PlaceOnScreen() const;
   void CreateControls();
@@ -98,14 +96,14 @@ class TFormComport : public QWidget {
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
   void SendTyped(const std::string& bytes);
   bool RefusedDuringTransfer();
-  bool WhilePortWaits();
-  void RunOnPort(const std::function<void()>& operation);
   void RunCommand(const TConsoleCommand& command);
+  void EngineChanged();
 
   THandlerRunner runner_;
-  // Declared after ComPort, so it goes before the port it watches.
+  // Declared after ComPort, so they go before the port they use.
   std::unique_ptr<TComPortWatcher> watcher_;
-  TTransferState transfer_;
+  std::unique_ptr<TTransferEngine> engine_;
+  bool barShowsTransfer_ = false;  // the bar follows the running image job
 };
 
 }  // namespace vorlix

@@ -2,12 +2,11 @@
 //
 // Exclusive use takes two locks: TIOCEXCL (refuses further opens, except by
 // root) and an flock() on the device (also holds against root, as tests and
-// CI run). Output is bounded to kOutputQueueSize bytes queued in the driver
-// (TIOCOUTQ), so what counts as sent is never seconds ahead of the wire and
-// closing throws away little; waits sleep for the time the line needs to
-// drain instead of spinning, and ask the wait handler every kWaitSliceMs
-// (see TComBackend::SetWaitHandler). A pseudo-terminal reports nothing queued and
-// pushes back with EAGAIN when its buffer is full, which poll() waits out.
+// CI run). Writes never wait: TryTransmit hands over what fits below
+// kOutputQueueSize bytes queued in the driver (TIOCOUTQ) and what the
+// driver takes at once (a pseudo-terminal reports nothing queued and pushes
+// back with EAGAIN when its buffer is full); the caller decides how long to
+// wait for the rest (TComPort, the transfer engine).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -17,9 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <thread>
 
 #include "serial/ComBackend.h"
 #include "serial/EComPort.h"
@@ -29,24 +25,15 @@ namespace vorlix {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kMaxChunk = 64 * 1024;  // one delivery at most, so a flood cannot starve the UI
 
 std::string DevicePath(const std::string& port) { return "/dev/" + port; }
-
-Clock::time_point WriteDeadline(size_t bytes) {
-  return Clock::now() +
-         std::chrono::milliseconds(kWriteTimeoutConstantMs +
-                                   kWriteTimeoutPerByteMs * static_cast<long>(bytes));
-}
 
 class TPosixComBackend final : public TComBackend {
  public:
   ~TPosixComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
-    ++opens_;
     device_ = DevicePath(port);
     fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno, device_);
@@ -56,7 +43,6 @@ class TPosixComBackend final : public TComBackend {
     exclusive_ = true;
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
     if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
-    bitsPerSecond_ = bitsPerSecond;
   }
 
   void Close() override {
@@ -70,19 +56,26 @@ class TPosixComBackend final : public TComBackend {
   void SetBitsPerSecond(int bitsPerSecond) override {
     if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
       RaiseComPortError(kErrSetState, err, device_);
-    bitsPerSecond_ = bitsPerSecond;
   }
 
-  void TransmitChar(char c) override {
-    if (fd_ < 0) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
-    if (const int err = WriteAll(&c, 1, WriteDeadline(1))) FailWrite(kErrTransmit, err);
-  }
-
-  void Write(const std::string& bytes) override {
-    if (fd_ < 0) RaiseComPortError(kErrWrite, NotOpenErrorCode());
-    if (const int err = WriteAll(bytes.data(), bytes.size(), WriteDeadline(bytes.size()))) {
-      FailWrite(kErrWrite, err);
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    if (fd_ < 0) RaiseComPortError(situation, NotOpenErrorCode());
+    const int queued = OutputQueued();
+    if (queued >= kOutputQueueSize || size == 0) return 0;
+    const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
+    for (;;) {
+      const ssize_t n = ::write(fd_, data, std::min(room, size));
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno == EAGAIN) return 0;
+      if (errno != EINTR) RaiseComPortError(situation, errno, device_);
     }
+  }
+
+  // Bytes queued in the driver (a pseudo-terminal reports none).
+  int OutputQueued() const override {
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+    return queued;
   }
 
   std::string ReadAvailable(bool& hungUp) override {
@@ -145,94 +138,16 @@ class TPosixComBackend final : public TComBackend {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
-  // A write's wait for the line: its deadline (the write time-out), the
-  // line it started on, and when it next asks the wait handler.
-  struct TWait {
-    std::uint64_t line;
-    Clock::time_point deadline;
-    Clock::time_point askAt;
-    // How long the next sleep may last.
-    Clock::duration Left() const {
-      return std::max(Clock::duration::zero(), std::min(deadline, askAt) - Clock::now());
-    }
-  };
-
-  // Writes `size` bytes, keeping at most kOutputQueueSize queued in the
-  // driver. Returns 0 or the errno of the failure: ETIMEDOUT at `deadline`,
-  // ECANCELED when the wait handler gave up, EBADF when the line was closed
-  // while it waited.
-  int WriteAll(const char* data, size_t size, Clock::time_point deadline) {
-    TWait wait{opens_, deadline, Clock::now() + std::chrono::milliseconds(kWaitSliceMs)};
-    size_t done = 0;
-    while (done < size) {
-      const int queued = Queued();
-      if (queued >= kOutputQueueSize) {
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(DrainTime(queued - kOutputQueueSize + 1), wait.Left()));
-        if (const int err = AfterWait(wait)) return err;
-        continue;
-      }
-      const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
-      const ssize_t n = ::write(fd_, data + done, std::min(room, size - done));
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EAGAIN) {
-        WaitWritable(wait.Left());
-        if (const int err = AfterWait(wait)) return err;
-      } else if (n < 0 && errno != EINTR) {
-        return errno;
-      }
-    }
-    return 0;
-  }
-
-  // After one sleep of a wait: asks the wait handler once a slice has
-  // passed (it may run code that closes the port). 0 to go on.
-  int AfterWait(TWait& wait) {
-    const auto now = Clock::now();
-    if (now >= wait.askAt) {
-      wait.askAt = now + std::chrono::milliseconds(kWaitSliceMs);
-      if (!KeepWaiting()) return ECANCELED;
-      if (fd_ < 0 || opens_ != wait.line) return EBADF;
-    }
-    return now >= wait.deadline ? ETIMEDOUT : 0;
-  }
-
-  // Bytes queued in the driver (a pseudo-terminal reports none).
-  int Queued() const {
-    int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
-    return queued;
-  }
-
-  // How long the line needs for `bytes` bytes at 10 bits each.
-  std::chrono::microseconds DrainTime(int bytes) const {
-    return std::chrono::microseconds(10'000'000LL * bytes / std::max(bitsPerSecond_, 1));
-  }
-
-  void WaitWritable(Clock::duration most) {
-    pollfd pfd{fd_, POLLOUT, 0};
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(most).count();
-    ::poll(&pfd, 1, static_cast<int>(ms));
-  }
-
-  // Raises the failure of a write for `situation`; a wait given up raises
-  // EAbort.
-  [[noreturn]] void FailWrite(const char* situation, int err) const {
-    if (err == ECANCELED) throw EAbort();
-    RaiseComPortError(situation, err, device_);
-  }
-
   int fd_ = -1;
-  std::uint64_t opens_ = 0;  // counts the opens, so a wait sees a reopened line
-  std::string device_;       // the path of the device opened last, for error details
-  bool exclusive_ = false;   // we set the tty's exclusive mode
-  int bitsPerSecond_ = 9600;
+  std::string device_;      // the path of the device opened last, for error details
+  bool exclusive_ = false;  // we set the tty's exclusive mode
 };
 
 }  // namespace
 
 int NotOpenErrorCode() { return EBADF; }
+
+int TimeoutErrorCode() { return ETIMEDOUT; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
   return std::make_unique<TPosixComBackend>();

@@ -10,13 +10,12 @@
 // lines, it looks every few milliseconds instead) and, when bytes wait in the
 // driver, calls the data-waiting handler once; it waits for the UI thread to
 // read before it looks again, so a reader that is busy elsewhere never makes
-// it spin. Everything else (reads, writes, immediate characters, rate
-// changes, close) runs on the caller's thread. Every failure raises EComPort
-// with its situation text and GetLastError().
+// it spin. Everything else (reads, immediate characters, rate changes,
+// close) runs on the caller's thread and never waits for the line. Every
+// failure raises EComPort with its situation text and GetLastError().
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -27,15 +26,12 @@ namespace vorlix {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Every line event the driver reports is watched; any of them wakes the
 // watcher, which then only looks whether received bytes wait.
 constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_TXEMPTY | EV_RXFLAG | EV_RING | EV_BREAK | EV_CTS |
                                  EV_DSR | EV_ERR | EV_RLSD | EV_RX80FULL;
 constexpr size_t kMaxChunk = 64 * 1024;  // one delivery at most, so a flood cannot starve the UI
 constexpr DWORD kReadBlock = 4096;
-constexpr DWORD kImmediateRetryMs = 1;  // while the previous immediate character is still queued
 constexpr DWORD kPollIntervalMs = 5;    // where the driver cannot report line events
 constexpr char kXonChar = 0x11;
 constexpr char kXoffChar = 0x13;
@@ -108,7 +104,6 @@ class TWinComBackend final : public TComBackend {
   ~TWinComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
-    ++opens_;
     for (const TEvent* event : {&stop_, &pumped_, &ioDone_}) {
       if (!event->Valid()) RaiseComPortError(kErrOpen, static_cast<int>(event->Error()));
     }
@@ -140,35 +135,24 @@ class TWinComBackend final : public TComBackend {
       RaiseComPortError(kErrSetState, static_cast<int>(GetLastError()));
   }
 
-  void TransmitChar(char c) override {
-    if (!IsOpen()) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs + kWriteTimeoutPerByteMs);
-    const unsigned line = opens_;
-    auto askAt = Clock::now() + std::chrono::milliseconds(kWaitSliceMs);
-    while (!TransmitCommChar(handle_, c)) {
-      const DWORD err = GetLastError();
-      if (err == ERROR_IO_PENDING) return;  // taken: the driver sends it ahead of queued output
-      if (!MayGoThroughLater(err) || Clock::now() >= deadline) {
-        RaiseComPortError(kErrTransmit, static_cast<int>(err));
-      }
-      ::Sleep(kImmediateRetryMs);
-      if (Clock::now() < askAt) continue;
-      askAt = Clock::now() + std::chrono::milliseconds(kWaitSliceMs);
-      if (!KeepWaiting()) throw EAbort();
-      if (!IsOpen() || opens_ != line) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
-    }
+  // One TransmitCommChar per byte: the driver sends each ahead of queued
+  // output and takes the next only once the previous has gone.
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    if (!IsOpen()) RaiseComPortError(situation, NotOpenErrorCode());
+    size_t taken = 0;
+    while (taken < size && TransmitCommChar(handle_, data[taken])) ++taken;
+    if (taken == size) return taken;
+    const DWORD err = GetLastError();
+    if (err == ERROR_IO_PENDING) return taken + 1;  // taken: it goes out ahead of queued output
+    if (!MayGoThroughLater(err)) RaiseComPortError(situation, static_cast<int>(err));
+    return taken;
   }
 
-  void Write(const std::string& bytes) override {
-    if (!IsOpen()) RaiseComPortError(kErrWrite, NotOpenErrorCode());
-    OVERLAPPED io = FreshIo();
-    const DWORD size = static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!Finish(WriteFile(handle_, bytes.data(), size, nullptr, &io), io, written)) {
-      RaiseComPortError(kErrWrite, static_cast<int>(GetLastError()));
-    }
-    if (written != size) RaiseComPortError(kErrWrite, ERROR_COUNTER_TIMEOUT);
+  int OutputQueued() const override {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!IsOpen() || !ClearCommError(handle_, &errors, &status)) return 0;
+    return static_cast<int>(status.cbOutQue) + (status.fTxim ? 1 : 0);
   }
 
   std::string ReadAvailable(bool& hungUp) override {
@@ -336,7 +320,6 @@ class TWinComBackend final : public TComBackend {
   }
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  unsigned opens_ = 0;    // counts the opens, so a wait sees a reopened line
   TEvent stop_{true};     // set: the watcher ends
   TEvent pumped_{false};  // set by each read of the UI thread
   TEvent ioDone_{true};   // completion of the caller's reads and writes
@@ -348,6 +331,8 @@ class TWinComBackend final : public TComBackend {
 }  // namespace
 
 int NotOpenErrorCode() { return ERROR_INVALID_HANDLE; }
+
+int TimeoutErrorCode() { return ERROR_COUNTER_TIMEOUT; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
   return std::make_unique<TWinComBackend>();

@@ -161,8 +161,10 @@ class ReopenRefusingBackend : public TComBackend {
   void Close() override { real_->Close(); }
   bool IsOpen() const override { return real_->IsOpen(); }
   void SetBitsPerSecond(int bits) override { real_->SetBitsPerSecond(bits); }
-  void TransmitChar(char c) override { real_->TransmitChar(c); }
-  void Write(const std::string& bytes) override { real_->Write(bytes); }
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    return real_->TryTransmit(data, size, situation);
+  }
+  int OutputQueued() const override { return real_->OutputQueued(); }
   std::string ReadAvailable(bool& hungUp) override { return real_->ReadAvailable(hungUp); }
   int PollHandle() const override { return real_->PollHandle(); }
 

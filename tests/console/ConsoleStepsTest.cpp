@@ -43,12 +43,15 @@ class TRecordingBackend : public TComBackend {
   }
   bool IsOpen() const override { return open_; }
   void SetBitsPerSecond(int bits) override { steps_.push_back("rate " + std::to_string(bits)); }
-  void TransmitChar(char c) override {
-    if (!open_) RaiseComPortError(kErrTransmit, 9);
-    if (++transmits_ == refuseTransmit) RaiseComPortError(kErrTransmit, 5);
-    steps_.push_back(Sent(c));
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    for (size_t i = 0; i < size; ++i) {
+      if (!open_) RaiseComPortError(situation, 9);
+      if (++transmits_ == refuseTransmit) RaiseComPortError(situation, 5);
+      steps_.push_back(Sent(data[i]));
+    }
+    return size;
   }
-  void Write(const std::string& bytes) override { steps_.push_back("write " + bytes); }
+  int OutputQueued() const override { return 0; }
   std::string ReadAvailable(bool& hungUp) override {
     hungUp = false;
     return {};

@@ -1,20 +1,25 @@
-// "dl" in the window: the image goes out exactly as stored while the bar
-// follows; actions that would corrupt the stream are refused while it runs;
-// "schließen" and closing the window stop it cleanly.
+// "dl" in the window: the engine streams the image on its own thread,
+// exactly as stored, while the bar follows what has left the PC; actions
+// that would corrupt the stream are refused while it runs; "schließen" and
+// closing the window stop it cleanly. The line runs at 256000 baud so the
+// image takes a few hundred milliseconds of line time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "FormFixture.h"
+#include "serial/ComBackend.h"
 #include "serial/TComComboBox.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
@@ -37,15 +42,23 @@ class TransferTest : public FormTest {
     form.OpenDialog->Answer = [this] {
       return std::optional<QString>(QString::fromStdString(fileName));
     };
+    form.ComPort->SetBaudRate(TBaudRate::br256000);
   }
   ~TransferTest() override { std::remove(fileName.c_str()); }
 
-  // Runs `action` from the event loop once the bar has passed half the image.
-  void AtHalfway(std::function<void()> action) {
-    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action](int) {
-      if (form.pb->Position() != kImageSize / 2) return;
+  // Runs `action` from the event loop once the bar has passed a quarter of
+  // the image.
+  void AtQuarter(std::function<void()> action) {
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action, fired](int) {
+      if (*fired || form.pb->Position() < kImageSize / 4) return;
+      *fired = true;
       QTimer::singleShot(0, &form, action);
     });
+  }
+
+  bool WaitForTheEngine() {
+    return PumpUntil([this] { return !form.Transferring(); }, 20'000);
   }
 
   bool FileIsFree() const {
@@ -55,7 +68,7 @@ class TransferTest : public FormTest {
     return free;
   }
 
-  static constexpr std::int64_t kImageSize = 100'000;
+  static constexpr std::int64_t kImageSize = 16'000;
   std::string image;
   std::string fileName = ::testing::TempDir() + "vorlix_ui_image_" + std::to_string(getpid());
 };
@@ -64,8 +77,10 @@ TEST_F(TransferTest, TheImageFollowsTheCommandByteForByteAndTheBarEndsFull) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitForTheEngine());
   recorder.WaitFor(10 + image.size(), 5s);
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
+  EXPECT_EQ(form.pb->Caption(), "fertig");
   EXPECT_EQ(form.pb->Max(), kImageSize);
   EXPECT_EQ(form.pb->Position(), kImageSize);
   EXPECT_EQ(form.pb->value(), form.pb->maximum());
@@ -77,6 +92,7 @@ TEST_F(TransferTest, CancellingTheDialogSendsNothing) {
   form.OpenDialog->Answer = [] { return std::optional<QString>(); };
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_FALSE(form.Transferring());
   EXPECT_EQ(pty.Receive(1, 50ms), "");
   EXPECT_EQ(form.pb->Position(), 0);
   EXPECT_EQ(form.pb->Max(), 100);
@@ -86,7 +102,7 @@ TEST_F(TransferTest, ActionsThatWouldCorruptTheStreamAreRefusedWhileItRuns) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
   bool tried = false;
-  AtHalfway([&] {
+  AtQuarter([&] {
     tried = true;
     for (auto* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
       QTest::mouseClick(button, Qt::LeftButton);
@@ -97,11 +113,12 @@ TEST_F(TransferTest, ActionsThatWouldCorruptTheStreamAreRefusedWhileItRuns) {
     emit form.ComComboBox2->activated(index);
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitForTheEngine());
   recorder.WaitFor(10 + image.size(), 3s);
   recorder.WaitFor(10 + image.size() + 1, 200ms);  // nothing more may follow
   EXPECT_TRUE(tried);
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image);
-  EXPECT_EQ(pty.SlaveBitsPerSecond(), 9600);
+  EXPECT_EQ(pty.SlaveBitsPerSecond(), 256000);
   EXPECT_EQ(form.ComComboBox2->currentText(), "9600");  // the picker returned to its entry
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(form.Transferring());
@@ -110,13 +127,24 @@ TEST_F(TransferTest, ActionsThatWouldCorruptTheStreamAreRefusedWhileItRuns) {
 TEST_F(TransferTest, SchliessenStopsTheTransferWithTheErrorAndTheBarWhereItGot) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  AtHalfway([&] { QTest::mouseClick(form.Button6, Qt::LeftButton); });
+  AtQuarter([&] { QTest::mouseClick(form.Button6, Qt::LeftButton); });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(WaitForTheEngine());
+  ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "TransmitCommChar function failed (win error code: 9)");
   const auto sent = static_cast<size_t>(form.pb->Position());
-  EXPECT_GE(sent, static_cast<size_t>(kImageSize / 2));
+  EXPECT_GE(sent, static_cast<size_t>(kImageSize / 4));
   EXPECT_LT(sent, image.size());
+  EXPECT_EQ(form.pb->Caption(), QStringLiteral("gestoppt nach %1 Bytes")
+                                    .arg(QLocale(QLocale::German).toString(qlonglong(sent))));
+  // The bar counts what left the PC: the box has that much, give or take
+  // the driver's queue.
+  recorder.WaitFor(10 + sent + kOutputQueueSize + 1, 200ms);
+  const std::string got = recorder.Bytes();
+  EXPECT_LE(got.size(), 10 + sent + kOutputQueueSize);
+  EXPECT_GE(got.size() + kOutputQueueSize, 10 + sent);
+  EXPECT_EQ(got, ("dl 800000\r" + image).substr(0, got.size()));
   EXPECT_TRUE(FileIsFree());
   EXPECT_FALSE(form.ComPort->Connected());
 }
@@ -125,10 +153,10 @@ TEST_F(TransferTest, ClosingTheWindowStopsTheTransferThenCloses) {
   form.show();
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  AtHalfway([&] { QTest::mouseClick(form.Beenden, Qt::LeftButton); });
+  AtQuarter([&] { QTest::mouseClick(form.Beenden, Qt::LeftButton); });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  EXPECT_TRUE(form.isVisible());  // still running the transfer's last step
-  ASSERT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !form.isVisible(); }, 20'000));
+  EXPECT_FALSE(form.Transferring());
   EXPECT_LT(form.pb->Position(), kImageSize);
   EXPECT_TRUE(FileIsFree());
   EXPECT_TRUE(errors.empty());

@@ -28,8 +28,8 @@ class RecordingBackend final : public TComBackend {
   void SetBitsPerSecond(int bitsPerSecond) override {
     calls_.push_back("rate " + std::to_string(bitsPerSecond));
   }
-  void TransmitChar(char) override {}
-  void Write(const std::string&) override {}
+  size_t TryTransmit(const char*, size_t size, const char*) override { return size; }
+  int OutputQueued() const override { return 0; }
   std::string ReadAvailable(bool& hungUp) override {
     hungUp = false;
     return {};

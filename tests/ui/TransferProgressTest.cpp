@@ -14,6 +14,7 @@
 #include <random>
 
 #include "FormFixture.h"
+#include "serial/ComBackend.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
 #include "ui/TOpenDialog.h"
@@ -68,19 +69,17 @@ TEST(TransferTexts, FromTheFigures) {
   }
 }
 
-TEST(TransferProgress, StepsMoveTheBarTheTextsFollowOnTheTimer) {
+TEST(TransferProgress, ReportedFiguresMoveTheBarAndItsTexts) {
   TProgressBar bar;
   EXPECT_EQ(bar.Caption(), "");  // nothing said before a transfer
+  bar.ShowCopying(25, 100);
+  EXPECT_EQ(bar.Caption(), "Datei lesen: 25 %");
   bar.BeginTransfer(10);
   EXPECT_EQ(bar.Caption(), "0 %");
   EXPECT_TRUE(bar.toolTip().startsWith("0 von 10 Bytes gesendet\n"));
-  for (int i = 0; i < 5; ++i) bar.StepIt();
+  bar.ShowSent(5);
   EXPECT_EQ(bar.Position(), 5);
   EXPECT_EQ(bar.value(), 5);
-  EXPECT_EQ(bar.Caption(), "0 %");  // a step alone does not touch the texts
-  QElapsedTimer waited;
-  waited.start();
-  while (bar.Caption() == "0 %" && waited.elapsed() < 5000) QTest::qWait(20);
   EXPECT_EQ(bar.Caption(), "50 %");
   EXPECT_TRUE(bar.toolTip().startsWith("5 von 10 Bytes gesendet\nRate: "))
       << bar.toolTip().toStdString();
@@ -89,21 +88,6 @@ TEST(TransferProgress, StepsMoveTheBarTheTextsFollowOnTheTimer) {
   EXPECT_TRUE(bar.toolTip().startsWith("gestoppt nach 5 von 10 Bytes ("));
   bar.EndTransfer();  // no transfer: nothing changes
   EXPECT_EQ(bar.Caption(), "gestoppt nach 5 Bytes");
-}
-
-// A transfer loop that keeps the event queue busy gets its timers late; the
-// steps themselves look at the clock every few steps.
-TEST(TransferProgress, StepsRefreshTheTextsWhenDueWithoutAnEventPass) {
-  TProgressBar bar;
-  bar.BeginTransfer(100);
-  QThread::msleep(TProgressBar::kRefreshMs + 50);
-  for (int i = 0; i < TProgressBar::kStepsPerClockCheck - 1; ++i) bar.StepIt();
-  EXPECT_EQ(bar.Caption(), "0 %");  // the clock is not read on every step
-  bar.StepIt();
-  EXPECT_EQ(bar.Caption(), QStringLiteral("%1 %").arg(TProgressBar::kStepsPerClockCheck));
-  for (int i = 0; i < TProgressBar::kStepsPerClockCheck; ++i) bar.StepIt();
-  EXPECT_EQ(bar.Caption(), QStringLiteral("%1 %").arg(TProgressBar::kStepsPerClockCheck))
-      << "refreshed again before kRefreshMs passed";
 }
 
 class TransferProgressFormTest : public test::FormTest {
@@ -116,6 +100,7 @@ class TransferProgressFormTest : public test::FormTest {
     form.OpenDialog->Answer = [this] {
       return std::optional<QString>(QString::fromStdString(fileName));
     };
+    form.ComPort->SetBaudRate(TBaudRate::br256000);
   }
   ~TransferProgressFormTest() override { std::remove(fileName.c_str()); }
 
@@ -128,15 +113,16 @@ TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefu
   test::LineRecorder recorder(pty);
   bool pasted = false;
   QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [&](int) {
-    if (form.pb->Position() != 5'000) return;
+    if (pasted || form.pb->Position() < 5'000) return;
+    pasted = true;
     QTimer::singleShot(0, &form, [&] {
       QGuiApplication::clipboard()->setText("pasted\n");
       QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
       QCoreApplication::sendEvent(form.ComTerminal1, &paste);
-      pasted = true;
     });
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !form.Transferring(); }, 20'000));
   EXPECT_TRUE(pasted);
   recorder.WaitFor(10 + image.size() + 1, 1s);  // nothing may follow the image
   EXPECT_TRUE(recorder.Bytes() == "dl 800000\r" + image) << recorder.Bytes().size();
@@ -148,22 +134,26 @@ TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefu
 TEST_F(TransferProgressFormTest, AStoppedTransferSaysAfterHowManyBytes) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this](int) {
-    if (form.pb->Position() != 5'000) return;
+  bool closed = false;
+  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [&](int) {
+    if (closed || form.pb->Position() < 5'000) return;
+    closed = true;
     QTimer::singleShot(0, &form, [this] { QTest::mouseClick(form.Button6, Qt::LeftButton); });
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !form.Transferring() && !errors.empty(); }, 20'000));
   const std::int64_t sent = form.pb->Position();
   ASSERT_EQ(errors.size(), 1u);  // the transfer stopped at the closed port
   EXPECT_EQ(form.pb->Caption(), QStringLiteral("gestoppt nach %1 Bytes")
                                     .arg(QLocale(QLocale::German).toString(qlonglong(sent))));
   recorder.WaitFor(10 + static_cast<size_t>(sent) + 1, 200ms);
-  // What reached the box is the start of what was handed to the driver (the
-  // close discards what was still in flight).
+  // The count is what left the PC: what reached the box agrees with it
+  // within the driver's queue, and is a clean start of the image.
   const std::string received = recorder.Bytes();
-  const std::string handed = "dl 800000\r" + image.substr(0, static_cast<size_t>(sent));
-  ASSERT_LE(received.size(), handed.size());
-  EXPECT_TRUE(received == handed.substr(0, received.size()));
+  EXPECT_LE(received.size(), 10 + static_cast<size_t>(sent) + kOutputQueueSize);
+  EXPECT_GE(received.size() + kOutputQueueSize, 10 + static_cast<size_t>(sent));
+  const std::string whole = "dl 800000\r" + image;
+  EXPECT_TRUE(received == whole.substr(0, received.size()));
 }
 
 }  // namespace

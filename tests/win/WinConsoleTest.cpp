@@ -13,7 +13,7 @@
 #include "BoxLink.h"
 #include "WinTestHelpers.h"
 #include "console/ConsoleCommands.h"
-#include "console/ImageDownload.h"
+#include "console/TTransferEngine.h"
 #include "console/ImageFile.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
@@ -132,24 +132,35 @@ TEST(WinConsoleFailures, ClosedPortSendsNothingAndChangesNothing) {
   EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(300)).empty());
 }
 
-// The window's side of a download: counts what the download asks of it.
-struct TCountingHost : TDownloadHost {
-  void ProcessEvents() override { ++eventPasses; }
-  void ProgressStart(std::uint64_t size) override { maximum = static_cast<long long>(size); }
-  void ProgressStep() override { ++position; }
-  bool StopRequested() override { return false; }
-  int eventPasses = 0;
-  long long maximum = -1;  // -1: never started
-  long long position = 0;
-};
-
+// The image download through the transfer engine, as the window runs it.
 class WinDownloadTest : public ::testing::Test {
  protected:
-  WinDownloadTest() { port.SetPort(BoxPortName()); }
+  WinDownloadTest() {
+    port.SetPort(BoxPortName());
+    port.SetBaudRate(TBaudRate::br115200);
+  }
+
+  // Runs the image job for `path` and returns how it ended.
+  TTransferStatus Download(const std::string& path) {
+    TTransferEngine engine(port);
+    engine.StartImage(path);
+    for (int i = 0; i < 3000 && engine.Busy(); ++i) ::Sleep(10);
+    return engine.TakeStatus();
+  }
+
+  template <typename E>
+  static std::string ErrorOf(const TTransferStatus& status) {
+    try {
+      if (status.error) std::rethrow_exception(status.error);
+    } catch (const E& error) {
+      return error.what();
+    }
+    return "";
+  }
+
   TBoxLink box;
   TComPort port;
   TScratch scratch;
-  TCountingHost host;
 };
 
 TEST_F(WinDownloadTest, BoxGetsTheCommandThenEveryByteInFileOrder) {
@@ -157,37 +168,33 @@ TEST_F(WinDownloadTest, BoxGetsTheCommandThenEveryByteInFileOrder) {
   for (int i = 0; i < 3000; ++i) image.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
   const std::string path = scratch.Write("image.img", image);
   port.Open();
-  EXPECT_EQ(DownloadImage(port, path, host), image.size());
+  const TTransferStatus status = Download(path);
+  EXPECT_EQ(status.end, TJobEnd::kDone);
   const std::string expected = "dl 800000\r" + image;
   EXPECT_EQ(BytesOf(box.Take(expected.size(), 10000)), expected);
-  EXPECT_EQ(host.maximum, 3000);
-  EXPECT_EQ(host.position, 3000);
-  EXPECT_EQ(host.eventPasses, 2 + 3000);
+  EXPECT_EQ(status.total, 3000u);
+  EXPECT_EQ(status.onWire, 3000u);
 }
 
 TEST_F(WinDownloadTest, EmptyFileSendsOnlyTheCommand) {
   const std::string path = scratch.Write("empty.img", "");
   port.Open();
-  EXPECT_EQ(DownloadImage(port, path, host), 0u);
+  EXPECT_EQ(Download(path).end, TJobEnd::kDone);
   EXPECT_EQ(BytesOf(box.TakeUntilQuiet(200)), "dl 800000\r");
-  EXPECT_EQ(host.maximum, 0);
-  EXPECT_EQ(host.position, 0);
 }
 
 TEST_F(WinDownloadTest, FileThatCannotBeOpenedStopsAfterTheCommand) {
   const std::string path = scratch.PathOf("missing.img");
   port.Open();
-  const std::string text = ErrorTextOf<EFOpenError>([&] { DownloadImage(port, path, host); });
+  const std::string text = ErrorOf<EFOpenError>(Download(path));
   EXPECT_EQ(text.rfind("Datei " + path + " kann nicht geöffnet werden. ", 0), 0u) << text;
   EXPECT_EQ(BytesOf(box.TakeUntilQuiet(200)), "dl 800000\r");
-  EXPECT_EQ(host.maximum, -1);  // the progress bar is not touched
 }
 
 TEST_F(WinDownloadTest, ClosedPortFailsBeforeTheFileIsOpened) {
   const std::string path = scratch.PathOf("missing.img");  // would fail with EFOpenError if opened
-  EXPECT_EQ(ErrorTextOf<EComPort>([&] { DownloadImage(port, path, host); }),
+  EXPECT_EQ(ErrorOf<EComPort>(Download(path)),
             "TransmitCommChar function failed (win error code: 6)");
-  EXPECT_EQ(host.maximum, -1);
   EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(200)).empty());
 }
 

@@ -1,0 +1,384 @@
+// The transfer engine against a fake line on a virtual clock: time moves
+// only when the engine sleeps, so every figure below (how far the engine
+// runs ahead of the wire, when "done" comes, how long the stream takes) is
+// exact and independent of how busy the machine is. The fake line sends at
+// the line rate whatever its driver reports, so a driver that hides its
+// queue (pseudo-terminal, many USB adapters) and one that counts it (a
+// UART) are both played. One test runs the engine on a real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+
+#include "console/ConsoleCommands.h"
+#include "console/ImageFile.h"
+#include "console/TTransferEngine.h"
+#include "serial/EComPort.h"
+#include "serial/TComPort.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/PtyPair.h"
+
+namespace vorlix {
+namespace {
+
+using namespace std::chrono_literals;
+using TimePoint = TLineClock::TimePoint;
+
+// Virtual time: SleepFor moves it on and runs the hooks that fall due, on
+// the sleeping (engine's) thread, outside any lock of the engine or port.
+class TVirtualClock final : public TLineClock {
+ public:
+  TimePoint Now() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+  }
+  void SleepFor(std::chrono::nanoseconds duration) override {
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      now_ += std::max(duration, std::chrono::nanoseconds(1));
+      while (!hooks_.empty() && hooks_.front().first <= now_) {
+        due.push_back(std::move(hooks_.front().second));
+        hooks_.erase(hooks_.begin());
+      }
+    }
+    for (auto& hook : due) hook();
+  }
+  // Runs `hook` at the first sleep that reaches `at`.
+  void At(TimePoint at, std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hooks_.emplace_back(at, std::move(hook));
+  }
+  TimePoint Start() const { return TimePoint{}; }
+
+ private:
+  std::mutex mutex_;
+  TimePoint now_{};
+  std::vector<std::pair<TimePoint, std::function<void()>>> hooks_;
+};
+
+// One byte as the line handled it: when the driver took it and when it
+// had left the wire.
+struct TWireByte {
+  char value;
+  TimePoint taken;
+  TimePoint left;
+};
+
+// A line that sends at its rate in virtual time. `counts` says whether the
+// driver reports its queue; `takesAtOnce` is what it buffers (a
+// pseudo-terminal takes about 64 KiB).
+class TFakeLine final : public TComBackend {
+ public:
+  TFakeLine(TVirtualClock& clock, bool counts) : clock_(clock), counts_(counts) {}
+
+  int refuseAtByte = -1;  // the byte (counted from 0) the driver refuses, EIO
+  size_t takesAtOnce = 64 * 1024;
+
+  void Open(const std::string&, int bits) override {
+    open_ = true;
+    bits_ = bits;
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  void SetBitsPerSecond(int bits) override { bits_ = bits; }
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    if (!open_) RaiseComPortError(situation, NotOpenErrorCode());
+    const TimePoint now = clock_.Now();
+    const size_t room = takesAtOnce - std::min(takesAtOnce, Unsent(now));
+    const size_t taken = std::min(room, size);
+    for (size_t i = 0; i < taken; ++i) {
+      if (static_cast<int>(wire.size()) == refuseAtByte) RaiseComPortError(situation, 5);
+      const TimePoint start = std::max(now, wire.empty() ? now : wire.back().left);
+      wire.push_back({data[i], now, start + Frame()});
+    }
+    return taken;
+  }
+  int OutputQueued() const override {
+    return counts_ && open_ ? static_cast<int>(Unsent(clock_.Now())) : 0;
+  }
+  std::string ReadAvailable(bool& hungUp) override {
+    hungUp = hangUpNext;
+    if (hungUp) open_ = false;
+    return {};
+  }
+  int PollHandle() const override { return -1; }
+
+  std::chrono::nanoseconds Frame() const {
+    return std::chrono::nanoseconds(1'000'000'000LL * kBitsPerFrame / bits_);
+  }
+  // Bytes taken but not yet off the wire at `at`.
+  size_t Unsent(TimePoint at) const {  // the wire leaves in order: `left` only grows
+    const auto firstUnsent = std::partition_point(
+        wire.begin(), wire.end(), [&](const TWireByte& b) { return b.left <= at; });
+    return static_cast<size_t>(wire.end() - firstUnsent);
+  }
+  // Bytes off the wire by `at`.
+  size_t LeftBy(TimePoint at) const { return wire.size() - Unsent(at); }
+  std::string Bytes() const {
+    std::string bytes;
+    for (const auto& b : wire) bytes.push_back(b.value);
+    return bytes;
+  }
+
+  std::vector<TWireByte> wire;
+  bool hangUpNext = false;
+
+ private:
+  TVirtualClock& clock_;
+  bool counts_;
+  bool open_ = false;
+  int bits_ = 9600;
+};
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+const std::string kCommand = "dl 800000\r";
+
+// An engine on a fake line at `bits` per second, with a file to send.
+class EngineOnFakeLine : public ::testing::TestWithParam<bool> {
+ protected:
+  EngineOnFakeLine() {
+    auto line = std::make_unique<TFakeLine>(clock, GetParam());
+    fake = line.get();
+    port = std::make_unique<TComPort>(std::move(line));
+    port->SetBaudRate(TBaudRate::br115200);
+    port->Open();
+    engine = std::make_unique<TTransferEngine>(*port, clock);
+    engine->SetOnChanged([this](const TTransferStatus&) { Wake(); });
+  }
+  ~EngineOnFakeLine() override {
+    engine.reset();
+    std::remove(fileName.c_str());
+  }
+
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex);
+    changed.notify_all();
+  }
+
+  void WriteImage(const std::string& bytes) { std::ofstream(fileName, std::ios::binary) << bytes; }
+
+  // Waits (in real time, generously) until the job has ended.
+  TTransferStatus WaitForEnd() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, 60s, [this] { return !engine->Busy(); });
+    EXPECT_FALSE(engine->Busy());
+    return engine->TakeStatus();
+  }
+
+  static std::string ErrorText(const TTransferStatus& status) {
+    try {
+      if (status.error) std::rethrow_exception(status.error);
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  TVirtualClock clock;
+  TFakeLine* fake = nullptr;
+  std::unique_ptr<TComPort> port;
+  std::unique_ptr<TTransferEngine> engine;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string fileName = ::testing::TempDir() + "vorlix_engine_" + std::to_string(getpid());
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, EngineOnFakeLine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Counting" : "Silent"; });
+
+TEST_P(EngineOnFakeLine, SendsCommandPauseThenTheImageAndIsDoneOnlyWhenTheWireIs) {
+  const std::string image = RandomBytes(20'000, 1);
+  WriteImage(image);
+  TimePoint doneAt{};
+  engine->SetOnChanged([&](const TTransferStatus& now) {
+    if (now.end != TJobEnd::kNone) doneAt = clock.Now();
+    Wake();
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kDone) << ErrorText(status);
+  ASSERT_EQ(fake->Bytes(), kCommand + image);
+  // 10 ms between the command's characters, none after the CR, 500 ms
+  // before the image.
+  for (size_t i = 1; i < kCommand.size(); ++i) {
+    EXPECT_GE(fake->wire[i].taken - fake->wire[i - 1].taken, 10ms) << i;
+  }
+  EXPECT_GE(fake->wire[kCommand.size()].taken - fake->wire[kCommand.size() - 1].taken, 500ms);
+  EXPECT_LT(fake->wire[kCommand.size()].taken - fake->wire[kCommand.size() - 1].taken, 520ms);
+  // Done means the last byte has left the wire.
+  EXPECT_GE(doneAt, fake->wire.back().left);
+  EXPECT_EQ(status.sent, image.size());
+  EXPECT_EQ(status.onWire, image.size());
+  EXPECT_EQ(status.total, image.size());
+}
+
+TEST_P(EngineOnFakeLine, NeverMoreThanTheOutputQueueAheadOfTheWireAndKeepsItBusy) {
+  const std::string image = RandomBytes(50'000, 2);
+  WriteImage(image);
+  engine->StartImage(fileName);
+  ASSERT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  size_t ahead = 0;
+  for (size_t i = 0; i < fake->wire.size(); ++i) {
+    ahead = std::max(ahead, i + 1 - fake->LeftBy(fake->wire[i].taken));
+  }
+  EXPECT_LE(ahead, static_cast<size_t>(kOutputQueueSize));
+  // The image streams at the line's pace: within 1 % of its line time.
+  const auto first = fake->wire[kCommand.size()];
+  const auto streamed = fake->wire.back().left - first.taken;
+  const auto lineTime = fake->Frame() * static_cast<long>(image.size());
+  EXPECT_LE(streamed.count(), lineTime.count() * 101 / 100);
+}
+
+TEST_P(EngineOnFakeLine, CloseMidStreamFailsAsAClosedPortAndCountsWhatLeft) {
+  WriteImage(RandomBytes(30'000, 3));
+  TimePoint closedAt{};
+  clock.At(clock.Start() + 1s, [&] {
+    closedAt = clock.Now();
+    port->Close();
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kFailed);
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+  const size_t leftAtClose = fake->LeftBy(closedAt) - kCommand.size();
+  EXPECT_LE(status.sent, leftAtClose + kOutputQueueSize);  // nothing sent after the close
+  EXPECT_LE(status.onWire, leftAtClose + kOutputQueueSize);
+  EXPECT_GE(status.onWire + kOutputQueueSize, leftAtClose);
+}
+
+TEST_P(EngineOnFakeLine, CloseWhileDrainingIsAFailureNotDone) {
+  const std::string image = RandomBytes(2'000, 4);
+  WriteImage(image);
+  engine->SetOnChanged([&](const TTransferStatus& now) {
+    if (now.phase == TJobPhase::kDraining) clock.At(clock.Now(), [&] { port->Close(); });
+    Wake();
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kFailed);
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+}
+
+TEST_P(EngineOnFakeLine, HangUpSeenByTheReaderEndsTheLineAndAReopenDoesNotContinueIt) {
+  WriteImage(RandomBytes(30'000, 5));
+  const TimePoint hangUpAt = clock.Start() + 1s;
+  clock.At(hangUpAt, [&] {
+    fake->hangUpNext = true;
+    port->PumpReceived();  // the reader sees the hang-up
+    fake->hangUpNext = false;
+    port->Open();  // and the user opens again at once
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kFailed);
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+  EXPECT_TRUE(port->Connected());
+  EXPECT_LE(fake->wire.back().taken, hangUpAt + 1ms);  // not a byte on the new line
+}
+
+TEST_P(EngineOnFakeLine, RefusedByteStopsWithTheDriversErrorAfterTheBytesBefore) {
+  const std::string image = RandomBytes(1'000, 6);
+  WriteImage(image);
+  fake->refuseAtByte = static_cast<int>(kCommand.size()) + 300;
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 5)");
+  EXPECT_EQ(fake->Bytes(), kCommand + image.substr(0, 300));
+}
+
+TEST_P(EngineOnFakeLine, StopEndsQuietlyAndSendsNothingMore) {
+  WriteImage(RandomBytes(30'000, 7));
+  clock.At(clock.Start() + 1s, [&] { engine->RequestStop(); });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kStopped);
+  EXPECT_FALSE(status.error);
+  EXPECT_LT(fake->wire.size(), 30'000u);
+  EXPECT_LE(fake->wire.back().taken, clock.Start() + 1s + 1ms);
+}
+
+TEST_P(EngineOnFakeLine, MissingFileFailsAfterTheCommandWithNothingElseSent) {
+  engine->StartImage(fileName + ".missing");
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kFailed);
+  EXPECT_EQ(ErrorText(status).rfind("Datei " + fileName + ".missing kann nicht geöffnet werden. ",
+                                    0),
+            0u)
+      << ErrorText(status);
+  EXPECT_EQ(fake->Bytes(), kCommand);
+  EXPECT_EQ(status.total, 0u);
+}
+
+TEST_P(EngineOnFakeLine, ClosedPortFailsOnTheCommandsFirstCharacter) {
+  port->Close();
+  WriteImage("abc");
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+  EXPECT_EQ(fake->Bytes(), "");
+}
+
+TEST_P(EngineOnFakeLine, TypedBytesGoOutInOrderAtTheLinesPace) {
+  const std::string first = RandomBytes(3'000, 8);
+  const std::string second = "after\r";
+  clock.At(clock.Start() + 10ms, [&] { engine->SendTyped(second); });
+  engine->SendTyped(first);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kDone);
+  EXPECT_EQ(fake->Bytes(), first + second);
+  for (size_t i = 0; i < fake->wire.size(); ++i) {
+    EXPECT_LE(i + 1 - fake->LeftBy(fake->wire[i].taken), static_cast<size_t>(kOutputQueueSize));
+  }
+}
+
+TEST_P(EngineOnFakeLine, TypedBytesOnAClosedPortFailWithTheWriteError) {
+  port->Close();
+  engine->SendTyped("x");
+  EXPECT_EQ(ErrorText(WaitForEnd()), "WriteFile function failed (win error code: 9)");
+}
+
+TEST_P(EngineOnFakeLine, ALineThatTakesNothingFailsAfterTheWriteTimeOut) {
+  fake->takesAtOnce = 0;
+  engine->SendTyped("x");
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(ErrorText(status), "WriteFile function failed (win error code: " +
+                                   std::to_string(TimeoutErrorCode()) + ")");
+  EXPECT_GE(clock.Now() - clock.Start(), 1100ms);
+}
+
+// The engine on a real pseudo-terminal and the system's clock: the box gets
+// exactly the command and the image.
+TEST(EngineOnPty, TheBoxGetsExactlyTheCommandAndTheImage) {
+  test::PtyPair pty;
+  TComPort port;
+  port.SetPort(pty.PortName());
+  port.SetBaudRate(TBaudRate::br256000);
+  port.Open();
+  const std::string image = RandomBytes(40'000, 9) + std::string("\0\r\n\x1b", 4);
+  const std::string fileName = ::testing::TempDir() + "vorlix_engine_pty_" + std::to_string(getpid());
+  std::ofstream(fileName, std::ios::binary) << image;
+  test::LineRecorder recorder(pty);
+  TTransferEngine engine(port);
+  engine.StartImage(fileName);
+  recorder.WaitFor(kCommand.size() + image.size(), 30s);
+  for (int i = 0; i < 3000 && engine.Busy(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(engine.TakeStatus().end, TJobEnd::kDone);
+  EXPECT_EQ(recorder.Bytes(), kCommand + image);
+  std::remove(fileName.c_str());
+}
+
+}  // namespace
+}  // namespace vorlix
