@@ -1,12 +1,16 @@
 // The image transfer against a far side that reads at the line's pace
-// (bytes/s = rate/10, the box simulator's pacer), side by side with a plain
-// `cat image > pty` into the same paced reader. Prints, per rate, the time
-// from the first to the last image byte as a ratio to the line's own time
-// (bytes x 10 / rate; the goal for our transfer is <= 1.01), the program's
-// CPU time per MiB at 115200, and the unpaced throughput through a pty.
+// (bytes/s = rate/10, the box simulator's pacer), side by side in one run
+// with a plain `cat image > pty` into the same paced reader and with the
+// earlier way of sending (one byte handed to the driver, one progress step
+// and one event pass a byte, on the window's thread). Prints, per rate, the
+// time from the first to the last image byte as a ratio to the line's own
+// time (bytes x 10 / rate; the goal is <= 1.01) and the program's CPU time
+// per MiB while streaming (the goal at 256000 is <= 400 ms, about 1 % of a
+// core).
 //
-// The transfer is the window's own "dl" handler (offscreen platform): one
-// byte handed to the driver, one progress step and one event pass a byte.
+// "engine" is the window's own "dl" handler (offscreen platform): the
+// transfer engine streams on its own thread while the window waits in its
+// event loop.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -24,7 +28,9 @@
 #include "app/TApplication.h"
 #include "boxsim/LinePacer.h"
 #include "boxsim/PtyLine.h"
+#include "console/ConsoleCommands.h"
 #include "serial/TComPort.h"
+#include "ui/TProgressBar.h"
 #include "tests/support/PtyPair.h"
 #include "ui/TOpenDialog.h"
 #include "ui/frmcomportbox.h"
@@ -51,6 +57,7 @@ class PacedReader {
     return std::chrono::duration<double>(last_ - first_).count();
   }
   size_t Received() const { return got_; }
+  double CpuSeconds() const { return cpu_; }
 
  private:
   void Run() {
@@ -76,6 +83,9 @@ class PacedReader {
       got_ += static_cast<size_t>(n);
       last_ = now;
     }
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    cpu_ = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
   }
 
   PtyPair& pty_;
@@ -83,6 +93,7 @@ class PacedReader {
   size_t skip_;
   size_t expected_;
   std::atomic<size_t> got_{0};
+  double cpu_ = 0;  // the reader thread's own CPU time, once it has ended
   Clock::time_point first_{}, last_{};
   std::thread thread_;
 };
@@ -106,18 +117,44 @@ double CatSeconds(const std::string& image, int rate) {
   return seconds;
 }
 
-double ThreadCpuSeconds() {
+double ProcessCpuSeconds() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct TOurRun {
   double lineSeconds;
-  double cpuSeconds;
+  double cpuSeconds;  // the process's, less the paced reader's
 };
 
-TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud) {
+// The earlier way: the whole transfer inside the click, a byte, a progress
+// step and an event pass at a time.
+void PerByteInEventPasses(vorlix::TFormComport& form, const std::string& image) {
+  vorlix::SendConsoleCommand(*form.ComPort, vorlix::kDownloadCommand.text);
+  QCoreApplication::processEvents();
+  vorlix::Sleep(500);
+  std::ifstream file(image, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  form.pb->BeginTransfer(static_cast<std::int64_t>(bytes.size()));
+  for (const char c : bytes) {
+    form.ComPort->TransmitChar(c);
+    form.pb->StepIt();
+    QCoreApplication::processEvents();
+  }
+  form.pb->EndTransfer();
+}
+
+// The transfer engine, started by the window's "dl" handler; the window's
+// thread waits in its event loop meanwhile.
+void Engine(vorlix::TFormComport& form, const std::string&) {
+  form.Button2Click(form.Button2);
+  while (form.Transferring()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+using TWay = void (*)(vorlix::TFormComport&, const std::string&);
+
+TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud, TWay way) {
   PtyPair pty;
   vorlix::TFormComport form([](const std::function<void()>& handler) { handler(); });
   form.ComPort->SetPort(pty.PortName());
@@ -125,10 +162,10 @@ TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud) {
   form.ComPort->Open();
   form.OpenDialog->Answer = [&] { return std::optional<QString>(QString::fromStdString(image)); };
   PacedReader reader(pty, rate, kCommandBytes, kCommandBytes + kImageSize);
-  const double cpuBefore = ThreadCpuSeconds();
-  form.Button2Click(form.Button2);
-  const double cpu = ThreadCpuSeconds() - cpuBefore;
+  const double cpuBefore = ProcessCpuSeconds();
+  way(form, image);
   const double seconds = reader.Seconds();
+  const double cpu = ProcessCpuSeconds() - cpuBefore - reader.CpuSeconds();
   if (reader.Received() != kCommandBytes + kImageSize) std::fprintf(stderr, "short transfer\n");
   return {seconds, cpu};
 }
@@ -148,28 +185,27 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   vorlix::TApplication app(argc, argv);
   const std::string image = MakeImage();
-  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate)\n",
+  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate);\n"
+              "CPU = the program's CPU time per MiB while streaming\n",
               kImageSize);
-  std::printf("%-8s %-12s %-12s %-12s %-12s\n", "rate", "line time", "cat ratio", "vorlix ratio",
-              "vorlix CPU");
+  std::printf("%-8s %-10s %-10s %-12s %-12s %-14s %-14s\n", "rate", "line time", "cat ratio",
+              "before ratio", "engine ratio", "before CPU", "engine CPU");
   struct Row {
     int rate;
     vorlix::TBaudRate baud;
   };
+  const double mib = kImageSize / (1024.0 * 1024.0);
   for (const Row row :
        {Row{115200, vorlix::TBaudRate::br115200}, Row{256000, vorlix::TBaudRate::br256000}}) {
     const double lineTime = (kImageSize - 1) * 10.0 / row.rate;
     const double cat = CatSeconds(image, row.rate);
-    const TOurRun ours = OurSeconds(image, row.rate, row.baud);
-    const double mib = kImageSize / (1024.0 * 1024.0);
-    std::printf("%-8d %9.3f s  %10.4f  %12.4f  %8.1f ms/MiB\n", row.rate, lineTime, cat / lineTime,
-                ours.lineSeconds / lineTime, ours.cpuSeconds * 1000 / mib);
+    const TOurRun before = OurSeconds(image, row.rate, row.baud, PerByteInEventPasses);
+    const TOurRun engine = OurSeconds(image, row.rate, row.baud, Engine);
+    std::printf("%-8d %7.3f s  %9.4f  %12.4f  %12.4f  %9.1f ms/MiB  %9.1f ms/MiB\n", row.rate,
+                lineTime, cat / lineTime, before.lineSeconds / lineTime,
+                engine.lineSeconds / lineTime, before.cpuSeconds * 1000 / mib,
+                engine.cpuSeconds * 1000 / mib);
   }
-  const double catUnpaced = CatSeconds(image, 0);
-  const TOurRun oursUnpaced = OurSeconds(image, 0, vorlix::TBaudRate::br256000);
-  std::printf("unpaced through a pty: cat %.0f bytes/s, vorlix %.0f bytes/s (%.2f us a byte)\n",
-              kImageSize / catUnpaced, kImageSize / oursUnpaced.lineSeconds,
-              oursUnpaced.lineSeconds * 1e6 / kImageSize);
   std::remove(image.c_str());
   return 0;
 }
