@@ -7,10 +7,13 @@
 //   VORLIX_E2E_STALL_AFTER    after this many bytes of that file have been
 //                             read, every further read of it never returns
 //                             (0: from the first read); unset: no stall
+//   VORLIX_E2E_STALL_MARK     a file made when the first read stalls, so a
+//                             run knows the program is stuck in it now
 // Reads of other files, pipes and sockets pass straight through. A read is
 // told apart by the file its descriptor leads to (/proc/self/fd), so it
 // counts however the file was opened.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/types.h>
@@ -28,6 +31,7 @@ struct TSettings {
   std::string file;  // the real path; empty: nothing is slowed
   long delayMs = 0;
   long long stallAfter = -1;  // -1: never
+  std::string mark;           // made when a read stalls; empty: none
 };
 
 const TSettings& Settings() {
@@ -38,6 +42,7 @@ const TSettings& Settings() {
     if (file != nullptr && realpath(file, real) != nullptr) s.file = real;
     if (const char* delay = getenv("VORLIX_E2E_READ_DELAY_MS")) s.delayMs = atol(delay);
     if (const char* stall = getenv("VORLIX_E2E_STALL_AFTER")) s.stallAfter = atoll(stall);
+    if (const char* mark = getenv("VORLIX_E2E_STALL_MARK")) s.mark = mark;
     return s;
   }();
   return settings;
@@ -58,6 +63,7 @@ bool IsSlowFile(int fd) {
 void Hold() {
   const TSettings& s = Settings();
   if (s.stallAfter >= 0 && gBytesRead.load() >= s.stallAfter) {
+    if (!s.mark.empty()) close(open(s.mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   if (s.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));

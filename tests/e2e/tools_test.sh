@@ -69,6 +69,7 @@ read_with() {
   local start status
   start=$EPOCHREALTIME
   env VORLIX_E2E_SLOW_FILE="$4" VORLIX_E2E_READ_DELAY_MS="$5" ${6:+VORLIX_E2E_STALL_AFTER="$6"} \
+    VORLIX_E2E_STALL_MARK="$3.stalled" \
     LD_PRELOAD="$PROGRAM" timeout "$1" dd if="$2" of="$3" bs=1000 status=none
   status=$?
   echo "$status $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')"
@@ -90,6 +91,8 @@ test_slowread() {
   result=($(read_with 1 "$slow" "$E2E_WORK/stalled.out" "$slow" 0 0))
   check "a stalled read never returns (status ${result[0]})" [ "${result[0]}" == 124 ]
   check "nothing of the stalled file was read" [ ! -s "$E2E_WORK/stalled.out" ]
+  check "the stall left its mark" [ -e "$E2E_WORK/stalled.out.stalled" ]
+  check "no mark where nothing stalled" [ ! -e "$E2E_WORK/slow.out.stalled" ]
   # A stall after 3,000 bytes: exactly those arrive, then the read hangs.
   result=($(read_with 5 "$slow" "$E2E_WORK/part.out" "$slow" 0 3000))
   check "a stall after 3000 bytes hangs (status ${result[0]})" [ "${result[0]}" == 124 ]
