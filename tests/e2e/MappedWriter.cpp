@@ -1,7 +1,8 @@
 // vorlix_e2e_mapped_writer: writes through a shared mapping, as an editor or
-// a database might. Usage: vorlix_e2e_mapped_writer FILE OFFSET TEXT
+// a database might. Usage: vorlix_e2e_mapped_writer FILE OFFSET TEXT [FIRST]
 //
-// It maps FILE shared and writable and writes TEXT at OFFSET, prints
+// It maps FILE shared and writable and writes FIRST (default: TEXT) at
+// OFFSET, prints
 // "FIRST", waits for SIGUSR1 (or SIGTERM/SIGINT, which end it without a
 // second write), writes TEXT again at the same place and prints "SECOND".
 // The first write to a page of a mapping changes the file's modification and
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +43,8 @@ bool AwaitGo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: vorlix_e2e_mapped_writer FILE OFFSET TEXT\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: vorlix_e2e_mapped_writer FILE OFFSET TEXT [FIRST]\n");
     return 2;
   }
   // Blocked before anything else, so a signal sent once "FIRST" is out waits.
@@ -53,20 +55,22 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   const std::string text = argv[3];
+  const std::string first = argc == 5 ? argv[4] : text;
   const off_t offset = std::strtoll(argv[2], nullptr, 10);
   const int fd = open(argv[1], O_RDWR);
   if (fd < 0) return Fail("open");
   struct stat info {};
   if (fstat(fd, &info) != 0) return Fail("fstat");
-  if (offset < 0 || offset + static_cast<off_t>(text.size()) > info.st_size) {
-    std::fprintf(stderr, "vorlix_e2e_mapped_writer: OFFSET and TEXT must lie inside FILE\n");
+  const off_t longest = static_cast<off_t>(std::max(text.size(), first.size()));
+  if (offset < 0 || offset + longest > info.st_size) {
+    std::fprintf(stderr, "vorlix_e2e_mapped_writer: OFFSET and the texts must lie inside FILE\n");
     return 2;
   }
   void* map =
       mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) return Fail("mmap");
   char* at = static_cast<char*>(map) + offset;
-  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at, first.data(), first.size());
   std::printf("FIRST\n");
   std::fflush(stdout);
   if (!AwaitGo()) return 0;

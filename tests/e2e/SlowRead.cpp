@@ -28,7 +28,7 @@
 namespace {
 
 struct TSettings {
-  std::string file;  // the real path; empty: nothing is slowed
+  std::string file;  // as given; empty: nothing is slowed
   long delayMs = 0;
   long long stallAfter = -1;  // -1: never
   std::string mark;           // made when a read stalls; empty: none
@@ -37,9 +37,7 @@ struct TSettings {
 const TSettings& Settings() {
   static const TSettings settings = [] {
     TSettings s;
-    const char* file = getenv("VORLIX_E2E_SLOW_FILE");
-    char real[PATH_MAX];
-    if (file != nullptr && realpath(file, real) != nullptr) s.file = real;
+    if (const char* file = getenv("VORLIX_E2E_SLOW_FILE")) s.file = file;
     if (const char* delay = getenv("VORLIX_E2E_READ_DELAY_MS")) s.delayMs = atol(delay);
     if (const char* stall = getenv("VORLIX_E2E_STALL_AFTER")) s.stallAfter = atoll(stall);
     if (const char* mark = getenv("VORLIX_E2E_STALL_MARK")) s.mark = mark;
@@ -50,13 +48,16 @@ const TSettings& Settings() {
 
 std::atomic<long long> gBytesRead{0};
 
+// The file may not exist yet when the program starts: its real path is
+// looked up at each read.
 bool IsSlowFile(int fd) {
   const TSettings& s = Settings();
-  if (s.file.empty()) return false;
+  char real[PATH_MAX];
+  if (s.file.empty() || realpath(s.file.c_str(), real) == nullptr) return false;
   char target[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(link.c_str(), target, sizeof target);
-  return n > 0 && std::string(target, static_cast<size_t>(n)) == s.file;
+  return n > 0 && std::string(target, static_cast<size_t>(n)) == real;
 }
 
 // The delay, or the stall, before a read of the slow file.

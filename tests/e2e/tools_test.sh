@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The black-box runs' own tools, each against what it promises:
-#   mapped-writer MAPPED_WRITER  writes its text twice through a shared
-#            mapping; the first write changes the file's times, the second
-#            (to a page already dirty) leaves them alone.
+#   mapped-writer MAPPED_WRITER  writes through a shared mapping twice;
+#            the first write changes the file's times, the second (to a page
+#            already dirty) changes the bytes but leaves the times alone.
 #   slowread SLOWREAD            delays every read of the named file, stalls
 #            them after a byte count, and leaves other files alone.
 #   mute-owner MUTE_OWNER        takes CLIPBOARD and PRIMARY from their
@@ -35,15 +35,16 @@ mapped_round() {
   make_file "$file" 20000
   before=$(stamp "$file")
   : >"$out"
-  "$PROGRAM" "$file" 8195 CHANGED >"$out" &
+  "$PROGRAM" "$file" 8195 CHANGED Earlier >"$out" &
   pid=$!
   e2e_wait_for 10 "FIRST from the writer" grep -q '^FIRST$' "$out"
   first=$(stamp "$file")
-  check "the first write is in the file" [ "$(bytes_at "$file" 8195 7)" == CHANGED ]
+  check "the first write is in the file" [ "$(bytes_at "$file" 8195 7)" == Earlier ]
   check "the first write changed the times" [ "$first" != "$before" ]
   kill -USR1 "$pid"
   wait "$pid"
   check "the writer ended with status 0 after SECOND" grep -q '^SECOND$' "$out"
+  check "the second write is in the file" [ "$(bytes_at "$file" 8195 7)" == CHANGED ]
   second=$(stamp "$file")
   [[ "$second" == "$first" ]]
 }
