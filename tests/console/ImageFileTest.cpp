@@ -14,15 +14,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -456,6 +459,40 @@ TEST(ImageFileTest, ALargeFileGoesThroughANamelessTemporaryFile) {
   }
   EXPECT_TRUE(OpenIn(temp).empty());
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// As the transfer uses it: constructed on a worker thread, told to stop by
+// another one; the copy is held after its first chunk until the stop is
+// asked for, so the stop lands in the middle of the copy.
+TEST(ImageFileTest, AWorkerCopyStopsWhenAnotherThreadAsks) {
+  Scratch scratch;
+  const std::string path = scratch.Path("image.bin");
+  WriteFile(path, RandomBytes(kSize, 11));
+  std::atomic<bool> stop{false};
+  std::promise<void> copying;
+  std::promise<void> asked;
+  std::shared_future<void> askedFuture = asked.get_future().share();
+  bool stopped = false;
+  std::thread worker([&] {
+    TImageCopyHooks hooks;
+    hooks.stop = [&] { return stop.load(); };
+    hooks.progress = [&, first = true](std::uint64_t, std::uint64_t) mutable {
+      if (!std::exchange(first, false)) return;
+      copying.set_value();
+      askedFuture.wait();
+    };
+    try {
+      TImageFile file(path, hooks, 0, kChunk);
+    } catch (const EImageCopyStopped&) {
+      stopped = true;
+    }
+  });
+  copying.get_future().wait();
+  stop = true;
+  asked.set_value();
+  worker.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(Held(path));
 }
 
 TEST(ImageFileTest, NoTempFolderIsAnOpenErrorAndReleasesTheFile) {

@@ -21,7 +21,7 @@
 #            mapping (which leaves its times alone) while it is being sent:
 #            the box receives the file as it was when the transfer started,
 #            or an error box comes up; never bytes of both versions.
-#   slowfile every read of the image file stalls (a hung file system):
+#   slowfile the reads of the image file stall (a hung file system):
 #            nothing but "dl" reaches the box, and "Beenden" ends the
 #            program at once.
 #
@@ -353,15 +353,17 @@ scenario_mapped() {
 
 # ------------------------------------------------------------------ slowfile
 
-# Every read of the image file stalls, as on a hung file system (the
-# preloaded shim marks the moment the program's first read of it stalls).
+# The reads of the image file stall after its first 256 KiB, as on a hung
+# file system (the preloaded shim marks the moment the first read stalls).
+# The file dialog's own look at the file (its type) passes; the program's
+# reading of the 8 MiB stalls.
 # The window must stay alive: "Beenden" ends the program within the bound,
 # and the box received nothing after "dl".
 scenario_slowfile() {
   local from work="$OUTDIR/e2e-integrity-$SCENARIO"
   [[ -f "${E2E_SLOWREAD:-}" ]] || e2e_die "E2E_SLOWREAD is not set to the read shim"
   PROGRAM_ENV=(LD_PRELOAD="$PROBE:$E2E_SLOWREAD" VORLIX_E2E_SLOW_FILE="$work/image.bin"
-    VORLIX_E2E_STALL_AFTER=0 VORLIX_E2E_STALL_MARK="$work/stalled")
+    VORLIX_E2E_STALL_AFTER=262144 VORLIX_E2E_STALL_MARK="$work/stalled")
   setup
   head -c $((8 * 1024 * 1024)) /dev/urandom >"$E2E_WORK/image.bin"
   e2e_step_open
