@@ -8,6 +8,12 @@
 // sysfs and their kind: size 0, contents made up on each read) are refused
 // by the file system's type. A shared advisory lock keeps out writers that
 // lock too.
+//
+// The copy of a large file is a temporary file without a name (O_TMPFILE) in
+// the temp folder ($TMPDIR, else /tmp); where the file system cannot make
+// one, a named one is made (mkostemp) and its name removed at once. Either
+// way the space is given back when the descriptor is closed, also when the
+// program dies.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -17,7 +23,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "console/ImageFile.h"
 
@@ -57,6 +66,26 @@ int CheckOpenFile(int fd, struct stat& st) {
   return 0;
 }
 
+// Up to `size` bytes from `fd`; 0 at the end or on a failure.
+size_t ReadSome(int fd, char* data, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+// A descriptor of a new temporary file in `dir` that no name leads to, or
+// -1 with errno set.
+int NamelessFile(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = dir + "/vorlix-image-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
 }  // namespace
 
 void TImageFile::OpenFile() {
@@ -76,12 +105,37 @@ void TImageFile::OpenFile() {
 void TImageFile::CloseFile() { ::close(static_cast<int>(handle_)); }
 
 size_t TImageFile::ReadChunk(char* data, size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(static_cast<int>(handle_), data, size);
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return 0;
+  return ReadSome(static_cast<int>(handle_), data, size);
+}
+
+bool TImageFile::RewindFile() { return ::lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
+
+void TImageFile::CreateCopy() {
+  std::error_code error;
+  const std::string dir = std::filesystem::temp_directory_path(error).string();
+  if (error) throw EFOpenError(fileName_, error.message());
+  const int fd = NamelessFile(dir);
+  if (fd < 0) throw EFOpenError(fileName_, std::strerror(errno));
+  copy_ = fd;
+}
+
+void TImageFile::CloseCopy() { ::close(static_cast<int>(copy_)); }
+
+void TImageFile::WriteCopy(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(static_cast<int>(copy_), data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EFOpenError(fileName_, std::strerror(n < 0 ? errno : ENOSPC));
+    data += n;
+    size -= static_cast<size_t>(n);
   }
 }
+
+size_t TImageFile::ReadCopy(char* data, size_t size) {
+  return ReadSome(static_cast<int>(copy_), data, size);
+}
+
+bool TImageFile::RewindCopy() { return ::lseek(static_cast<int>(copy_), 0, SEEK_SET) == 0; }
 
 std::optional<TFileStamp> TImageFile::StampOfHandle() const {
   struct stat st {};

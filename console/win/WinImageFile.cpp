@@ -6,6 +6,11 @@
 // is widened for the system, and the system's reason for a failed open comes
 // in the system's language, trailing blanks, line breaks and full stop
 // removed (the error box ends the whole text itself).
+//
+// The copy of a large file is a temporary file in the user's temp folder,
+// opened with no sharing (nobody else can open it) and marked temporary and
+// delete-on-close: the system removes it when the handle is closed, also
+// when the program dies.
 #include <windows.h>
 
 #include <algorithm>
@@ -79,6 +84,18 @@ DWORD CheckOpenFile(HANDLE file, TFileStamp& stamp) {
   return 0;
 }
 
+// Up to `size` bytes from `file`; 0 at the end or on a failure.
+size_t ReadSome(HANDLE file, char* data, size_t size) {
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+  return ReadFile(file, data, want, &n, nullptr) ? n : 0;
+}
+
+bool Rewind(HANDLE file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
+}
+
 }  // namespace
 
 void TImageFile::OpenFile() {
@@ -97,10 +114,46 @@ void TImageFile::OpenFile() {
 void TImageFile::CloseFile() { CloseHandle(AsHandle(handle_)); }
 
 size_t TImageFile::ReadChunk(char* data, size_t size) {
-  DWORD n = 0;
-  const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
-  return ReadFile(AsHandle(handle_), data, want, &n, nullptr) ? n : 0;
+  return ReadSome(AsHandle(handle_), data, size);
 }
+
+bool TImageFile::RewindFile() { return Rewind(AsHandle(handle_)); }
+
+void TImageFile::CreateCopy() {
+  wchar_t dir[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, dir) == 0 || GetTempFileNameW(dir, L"vlx", 0, name) == 0) {
+    throw EFOpenError(fileName_, SystemReason(GetLastError()));
+  }
+  const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    DeleteFileW(name);
+    throw EFOpenError(fileName_, SystemReason(err));
+  }
+  copy_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+void TImageFile::CloseCopy() { CloseHandle(AsHandle(copy_)); }
+
+void TImageFile::WriteCopy(const char* data, size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+    if (!WriteFile(AsHandle(copy_), data, want, &n, nullptr) || n == 0) {
+      throw EFOpenError(fileName_, SystemReason(GetLastError()));
+    }
+    data += n;
+    size -= n;
+  }
+}
+
+size_t TImageFile::ReadCopy(char* data, size_t size) {
+  return ReadSome(AsHandle(copy_), data, size);
+}
+
+bool TImageFile::RewindCopy() { return Rewind(AsHandle(copy_)); }
 
 std::optional<TFileStamp> TImageFile::StampOfHandle() const { return StampOf(AsHandle(handle_)); }
 

@@ -126,6 +126,17 @@ TEST(BoxSession, QueryFloodFillsTheLineWithQueriesInTurn) {
   EXPECT_EQ(sent, queries + queries + queries);
 }
 
+TEST(BoxSession, EscapeFloodFillsTheLineWithCostlySequencesAfterTheConsoleOutput) {
+  TSessionSettings settings = Settings();
+  settings.escapeFlood = true;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  session.Receive("x", 9600, kStart);
+  const std::string escapes = "\x1b[20S\x1b#8\x1b[20T\x1b[2J";
+  std::string sent = session.Transmit(4, 9600);
+  sent += session.Transmit(1 + escapes.size() * 2 - 4, 9600);
+  EXPECT_EQ(sent, "x" + escapes + escapes);
+}
+
 TEST(BoxSession, NoiseFillsTheLineAfterTheConsoleOutput) {
   TSessionSettings settings = Settings();
   settings.noise = true;

@@ -207,6 +207,43 @@ TEST(BoxSimProcess, DownloadRoundTripIsByteExactAtLinePace) {
   EXPECT_GE(seconds, 0.9 * nominal);
 }
 
+// What the box kept is in --received-out at once, byte for byte, also the
+// part of an image that was sent before the port was closed mid-transfer.
+TEST(BoxSimProcess, ReceivedOutHoldsEveryByteTakenFromTheWire) {
+  TTempDir dir;
+  TBoxSimProcess sim({"--rate", "115200", "--received-out", dir.File("received")});
+  const std::string image = TestImage(3000);
+  {
+    TSlavePort pc(sim.SlavePath(), 115200);
+    pc.ReadUntil(kP, 3s);
+    pc.WriteSpaced("dl 800000\r", 10ms);
+    pc.ReadUntil("0x800000\r\n", 1s);
+    pc.Write(image);
+  }
+  const std::string expected = "dl 800000\r" + image;
+  const auto deadline = Clock::now() + 5s;
+  while (ReadFile(dir.File("received")).size() < expected.size() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(ReadFile(dir.File("received")) == expected);
+}
+
+// Sixteen times what the line carries arrives in the same time: the flood
+// does not wait for the line's pace.
+TEST(BoxSimProcess, EscapeFloodArrivesFasterThanTheLine) {
+  const int rate = 9600;
+  TBoxSimProcess sim({"--escape-flood", "--rate", std::to_string(rate)});
+  const auto opened = Clock::now();
+  TSlavePort pc(sim.SlavePath(), rate);
+  const std::string flood = pc.ReadFor(500ms);
+  const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+  const double lineBytes = seconds * rate / 10;
+  std::cout << "[ figures  ] escape flood: " << flood.size() << " bytes in " << seconds
+            << " s, the line carries " << lineBytes << "\n";
+  EXPECT_GT(flood.size(), 16 * lineBytes);
+  EXPECT_NE(flood.find("\x1b[20S\x1b#8\x1b[20T\x1b[2J"), std::string::npos);
+}
+
 TEST(BoxSimProcess, HangupAfterClosesTheLineAfterExactlyThatManyBytes) {
   TTempDir dir;
   TBoxSimProcess sim({"--hangup-after", "5", "--log", dir.File("log")});

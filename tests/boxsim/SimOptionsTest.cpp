@@ -20,8 +20,8 @@ TEST(SimOptions, DefaultsWithoutArguments) {
   EXPECT_FALSE(o.bannerNow || o.noise || o.sink || o.help);
   EXPECT_FALSE(o.hangupAfter.has_value());
   EXPECT_FALSE(o.stopReadingAfter.has_value());
-  EXPECT_FALSE(o.queryFlood);
-  EXPECT_TRUE(o.link.empty() && o.log.empty() && o.imageOut.empty());
+  EXPECT_FALSE(o.queryFlood || o.escapeFlood);
+  EXPECT_TRUE(o.link.empty() && o.log.empty() && o.imageOut.empty() && o.receivedOut.empty());
 }
 
 struct TOptionRow {
@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TSimOptions& o) { return o.stopReadingAfter == 12u && !o.hangupAfter; }},
         TOptionRow{{"--query-flood"},
                    [](const TSimOptions& o) { return o.queryFlood && !o.noise; }},
+        TOptionRow{{"--escape-flood"},
+                   [](const TSimOptions& o) { return o.escapeFlood && !o.queryFlood; }},
+        TOptionRow{{"--received-out", "r.bin"},
+                   [](const TSimOptions& o) { return o.receivedOut == "r.bin"; }},
         TOptionRow{{"--help"}, [](const TSimOptions& o) { return o.help; }},
         TOptionRow{{"--rate", "300", "--rate", "9600"},
                    [](const TSimOptions& o) { return o.rate == 9600; }}));

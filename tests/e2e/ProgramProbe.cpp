@@ -75,8 +75,7 @@ class TProgramProbe : public QObject {
 };
 
 void InstallProbe() {
-  QCoreApplication::instance()->installEventFilter(
-      new TProgramProbe(QCoreApplication::instance()));
+  QCoreApplication::instance()->installEventFilter(new TProgramProbe(QCoreApplication::instance()));
 }
 
 }  // namespace

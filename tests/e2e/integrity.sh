@@ -17,8 +17,18 @@
 #   stalled  the box stops reading in the middle of a transfer: "Beenden",
 #            clicked while the transfer waits for the line, ends the program
 #            at once, without an error box.
+#   mapped   a file over 64 MiB is written a second time through a shared
+#            mapping (which leaves its times alone) while it is being sent:
+#            the box receives the file as it was when the transfer started,
+#            or an error box comes up; never bytes of both versions.
+#   slowfile the reads of the image file stall (a hung file system):
+#            nothing but "dl" reaches the box, and "Beenden" ends the
+#            program at once.
 #
 # Usage: integrity.sh SCENARIO VORLIX BOXSIM PROBE OUTDIR
+# The scenarios mapped and slowfile take their tools from the environment:
+# E2E_MAPPED_WRITER (vorlix_e2e_mapped_writer) and E2E_SLOWREAD
+# (vorlix_e2e_slowread).
 set -uo pipefail
 export LC_ALL=C
 
@@ -42,17 +52,21 @@ e2e_on_failure() {
   [[ -s "$E2E_WORK/boxsim.log" ]] && e2e_log_summary >&2
 }
 
-# setup BOXSIM_ARGS...: the simulator (with a log and the stored image),
-# the display and the program.
+# setup BOXSIM_ARGS...: the simulator (with a log, the stored image and
+# every byte received), the display and the program (with PROGRAM_ENV
+# added to its environment).
+PROGRAM_ENV=()
 setup() {
   e2e_init "$E2E_NAME" "$OUTDIR/e2e-integrity-$SCENARIO"
   export HOME="$E2E_WORK/home" XDG_CONFIG_HOME="$E2E_WORK/home/.config" XDG_RUNTIME_DIR="$E2E_WORK/run"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   : >"$E2E_WORK/boxsim.log"
-  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" "$@"
+  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" \
+    --received-out "$E2E_WORK/received.bin" "$@"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
-  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_BOXES="$E2E_WORK/message-boxes.txt"
+  e2e_start_program "$VORLIX" LD_PRELOAD="$PROBE" VORLIX_E2E_BOXES="$E2E_WORK/message-boxes.txt" \
+    "${PROGRAM_ENV[@]}"
 }
 
 # ------------------------------------------------------------------ helpers
@@ -266,11 +280,108 @@ scenario_stalled() {
   check "no error box at all" no_error_box
 }
 
+# ------------------------------------------------------------------ mapped
+
+# The image part of what the box received: the bytes after the log line
+# DL_FROM (the received file and the log count the same bytes).
+received_image() { tail -c +$((DL_FROM + 1)) "$E2E_WORK/received.bin"; }
+received_image_size() { received_image | wc -c; }
+received_image_above() { (($(received_image_size) > $1)); }
+
+# received_is_prefix_of FILE: the image the box received so far is a part of
+# FILE from its start.
+received_is_prefix_of() {
+  local size
+  size=$(received_image_size)
+  ((size > 0)) && cmp -s -n "$size" <(received_image) "$1"
+}
+
+files_differ() { ! cmp -s "$1" "$2"; }
+port_closed() { ! port_open; }
+# past_or_box SIZE BOXES: the box received more than SIZE image bytes, or
+# more than BOXES message boxes came up.
+past_or_box() { received_image_above "$1" || (($(boxes_seen) > $2)); }
+
+# A 70 MiB image (over 64 MiB) of which one page, at 1,056,768 (past the
+# first MiB), is written through a shared mapping before the transfer and
+# again, to the page already dirty, once the transfer runs: the second
+# write changes neither the modification nor the change time. The box must
+# get the first version there, or the program must stop with an error box;
+# the box's copy is then checked up to past the page and the port closed.
+scenario_mapped() {
+  local size=$((70 * 1024 * 1024)) offset=1056768 writer boxes end
+  [[ -x "${E2E_MAPPED_WRITER:-}" ]] || e2e_die "E2E_MAPPED_WRITER is not set to the mapped writer"
+  setup
+  e2e_step_open
+  e2e_step_command Button1 'baud 115200' switch
+  head -c "$size" /dev/urandom >"$E2E_WORK/image.bin"
+  touch -d '2001-01-01' "$E2E_WORK/image.bin"
+  e2e_spawn writer "$E2E_MAPPED_WRITER" "$E2E_WORK/image.bin" "$offset" \
+    "$(head -c 4096 /dev/zero | tr '\0' 'M')" "$(head -c 4096 /dev/zero | tr '\0' 'A')" \
+    >"$E2E_WORK/writer.out"
+  e2e_wait_for 10 "the mapped writer's first write" grep -q '^FIRST$' "$E2E_WORK/writer.out"
+  cp "$E2E_WORK/image.bin" "$E2E_WORK/original.bin"
+  boxes=$(boxes_seen)
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 120 "2000 image bytes at the box" received_image_above 2000
+  kill -USR1 "$writer"
+  e2e_wait_for 10 "the mapped writer's second write" grep -q '^SECOND$' "$E2E_WORK/writer.out"
+  check "the second write through the mapping changed the file" \
+    files_differ "$E2E_WORK/image.bin" "$E2E_WORK/original.bin"
+  # Some 95 s at 115200 bit/s, unless an error box ends the transfer first.
+  e2e_wait_for 240 "the box to receive past the written page, or an error box" \
+    past_or_box $((offset + 4096 + 1000)) "$boxes"
+  check "the box received only bytes of the file as it was when the transfer started" \
+    received_is_prefix_of "$E2E_WORK/original.bin"
+  if (($(boxes_seen) > boxes)); then
+    e2e_say "the program stopped the transfer with an error box"
+    e2e_wait_dialog "the error box"
+    xdotool windowfocus --sync "$E2E_DIALOG" key Return
+    e2e_wait_for 10 "the error box to close on Return" e2e_no_other_window
+  else
+    e2e_click Button6
+    e2e_wait_for 10 "the port to close" port_closed
+    sleep 1
+    check "after \"schließen\" too, the box holds only bytes of the first version" \
+      received_is_prefix_of "$E2E_WORK/original.bin"
+  fi
+  if e2e_has_other_window; then
+    xdotool windowfocus --sync "$(e2e_other_window)" key Return
+  fi
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ slowfile
+
+# The reads of the image file stall after its first 256 KiB, as on a hung
+# file system (the preloaded shim marks the moment the first read stalls).
+# The file dialog's own look at the file (its type) passes; the program's
+# reading of the 8 MiB stalls.
+# The window must stay alive: "Beenden" ends the program within the bound,
+# and the box received nothing after "dl".
+scenario_slowfile() {
+  local from work="$OUTDIR/e2e-integrity-$SCENARIO"
+  [[ -f "${E2E_SLOWREAD:-}" ]] || e2e_die "E2E_SLOWREAD is not set to the read shim"
+  PROGRAM_ENV=(LD_PRELOAD="$PROBE:$E2E_SLOWREAD" VORLIX_E2E_SLOW_FILE="$work/image.bin"
+    VORLIX_E2E_STALL_AFTER=262144 VORLIX_E2E_STALL_MARK="$work/stalled")
+  setup
+  head -c $((8 * 1024 * 1024)) /dev/urandom >"$E2E_WORK/image.bin"
+  e2e_step_open
+  from=$(e2e_log_lines)
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 30 "the program's read of the image to stall" test -e "$E2E_WORK/stalled"
+  sleep 0.5
+  quit_in_time
+  check "the box received \"dl 800000\\r\" and nothing else" log_after_is "$from" 'dl 800000\r'
+}
+
 SECONDS=0
 case "$SCENARIO" in
   file) scenario_file ;;
   queries) scenario_queries ;;
   stalled) scenario_stalled ;;
+  mapped) scenario_mapped ;;
+  slowfile) scenario_slowfile ;;
   *) e2e_die "unknown scenario $SCENARIO" ;;
 esac
 e2e_say "PASSED: all $CHECKS checks in ${SECONDS}s"

@@ -1,11 +1,14 @@
-// TImageFile on Windows: the bytes exactly as stored (read whole or in blocks),
+// TImageFile on Windows: the bytes exactly as stored (copied to memory or to a
+// private temporary file that vanishes with the object; stopping the copy),
 // others may read but not write the file while it is open and may write it
 // again once it is released, UTF-8 names with letters beyond ASCII, and the
 // file error's text with the system's reason.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "WinTestHelpers.h"
 #include "console/ImageFile.h"
@@ -66,12 +69,85 @@ TEST(WinImageFile, HandsOutEveryByteAcrossRefills) {
   EXPECT_TRUE(file.AtEnd());
 }
 
-TEST(WinImageFile, HandsOutEveryByteReadInBlocks) {
-  TScratch scratch;
+std::string BlockImage() {
   std::string image;
   for (int i = 0; i < 5 * 4096 + 7; ++i) image.push_back(static_cast<char>((i * 13) & 0xff));
-  TImageFile file(scratch.Write("blocks.img", image), 0, 4096);  // no whole-file read
-  EXPECT_EQ(ReadAll(file), image);
+  return image;
+}
+
+// The names of the files in `dir`.
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// Points the system's temp folder (TMP) elsewhere for one test.
+class TTempFolder {
+ public:
+  explicit TTempFolder(const std::string& dir) {
+    char old[MAX_PATH] = {};
+    had_ = GetEnvironmentVariableA("TMP", old, MAX_PATH) != 0;
+    old_ = old;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", dir.c_str());
+    dir_ = dir;
+  }
+  ~TTempFolder() {
+    SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr);
+    RemoveDirectoryA(dir_.c_str());
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+  std::string dir_;
+};
+
+// A file over the memory limit goes through a temporary file in the temp
+// folder that nobody else can open and that is gone with the object.
+TEST(WinImageFile, ALargeFileGoesThroughAPrivateTemporaryFile) {
+  TScratch scratch;
+  const std::string image = BlockImage();
+  const std::string temp = scratch.PathOf("tmp");
+  TTempFolder folder(temp);
+  std::vector<std::string> seen;
+  DWORD othersOpen = ERROR_SUCCESS;
+  TImageCopyHooks hooks;
+  hooks.progress = [&](std::uint64_t, std::uint64_t) {
+    if (!seen.empty()) return;
+    seen = FilesIn(temp);
+    if (seen.size() == 1) othersOpen = OpenErrorFor(temp + "\\" + seen[0], GENERIC_READ);
+  };
+  {
+    TImageFile file(scratch.Write("blocks.img", image), hooks, 0, 4096);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(othersOpen, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ReadAll(file), image);
+  }
+  EXPECT_TRUE(FilesIn(temp).empty());
+}
+
+// Stopping ends the copy and releases the file and the temporary copy.
+TEST(WinImageFile, StopsWhenAskedAndReleasesEverything) {
+  TScratch scratch;
+  const std::string temp = scratch.PathOf("tmp");
+  TTempFolder folder(temp);
+  const std::string path = scratch.Write("stopped.img", BlockImage());
+  int asked = 0;
+  TImageCopyHooks hooks;
+  hooks.stop = [&] { return ++asked == 3; };
+  EXPECT_THROW(TImageFile(path, hooks, 0, 4096), EImageCopyStopped);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(OpenErrorFor(path, GENERIC_WRITE), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(FilesIn(temp).empty());
 }
 
 TEST(WinImageFile, OthersMayReadButNotWriteUntilReleased) {

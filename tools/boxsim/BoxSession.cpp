@@ -25,6 +25,7 @@ TBoxSession::TBoxSession(TSessionSettings settings, TByteLog log)
 namespace {
 
 constexpr std::string_view kQueries = "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
+constexpr std::string_view kCostlyEscapes = "\x1b[20S\x1b#8\x1b[20T\x1b[2J";
 
 std::size_t RoomBefore(const std::optional<std::uint64_t>& limit, std::uint64_t received) {
   if (!limit) return std::numeric_limits<std::size_t>::max();
@@ -52,10 +53,13 @@ void TBoxSession::Receive(std::string_view wire, int pcRate, SimClock::time_poin
 std::string TBoxSession::Transmit(std::size_t max, int pcRate) {
   std::string bytes = console_.TakeOutput(max);
   if (settings_.noise && bytes.size() < max) bytes += noise_.Next(max - bytes.size());
-  while (settings_.queryFlood && bytes.size() < max) {
-    const std::size_t take = std::min(max - bytes.size(), kQueries.size() - queryPos_);
-    bytes += kQueries.substr(queryPos_, take);
-    queryPos_ = (queryPos_ + take) % kQueries.size();
+  const std::string_view flood = settings_.queryFlood    ? kQueries
+                                 : settings_.escapeFlood ? kCostlyEscapes
+                                                         : std::string_view();
+  while (!flood.empty() && bytes.size() < max) {
+    const std::size_t take = std::min(max - bytes.size(), flood.size() - floodPos_);
+    bytes += flood.substr(floodPos_, take);
+    floodPos_ = (floodPos_ + take) % flood.size();
   }
   return pcRate != console_.Rate() ? outbound_.Garble(bytes) : bytes;
 }

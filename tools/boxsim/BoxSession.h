@@ -11,7 +11,11 @@
 //    stays on the line (a box that hangs and no longer reads);
 //  - with the query flood on, bytes for the wire after the console's output
 //    are terminal queries (device attributes ESC[c and ESC[>c, status
-//    ESC[5n, cursor position ESC[6n), over and over.
+//    ESC[5n, cursor position ESC[6n), over and over;
+//  - with the escape flood on, bytes for the wire after the console's output
+//    are sequences that are costly for a terminal view (scroll up and down
+//    by 20 rows ESC[20S and ESC[20T, fill the screen ESC#8, erase it ESC[2J),
+//    over and over (the caller sends them as fast as the pty takes them).
 // Pacing and the pty are the caller's; the session never blocks.
 #pragma once
 
@@ -33,6 +37,7 @@ struct TSessionSettings {
   std::optional<std::uint64_t> stopReadingAfter;
   bool noise = false;
   bool queryFlood = false;
+  bool escapeFlood = false;
 };
 
 class TBoxSession {
@@ -61,7 +66,7 @@ class TBoxSession {
   TGarbler outbound_;
   TNoiseSource noise_;
   std::uint64_t received_ = 0;
-  std::size_t queryPos_ = 0;  // where the query flood goes on
+  std::size_t floodPos_ = 0;  // where the query or escape flood goes on
 };
 
 }  // namespace vorlix::boxsim

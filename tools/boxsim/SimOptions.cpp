@@ -18,10 +18,13 @@ const std::string_view kUsage =
     "  --dl-wait-ms N      how long dl waits for the first image byte (3000)\n"
     "  --image-out FILE    write each downloaded image to FILE\n"
     "  --log FILE          log every received byte: <us> <rate> <hex>[ g]\n"
+    "  --received-out FILE append every received byte, raw, to FILE as it arrives\n"
     "  --hangup-after N    close the line after N received bytes\n"
     "  --stop-reading-after N  read nothing more after N received bytes\n"
     "  --noise             flood the console with rubbish at line pace\n"
     "  --query-flood       flood the console with terminal queries at line pace\n"
+    "  --escape-flood      flood the console with costly escape sequences (scroll,\n"
+    "                      fill, erase) as fast as the pty takes them\n"
     "  --sink              only read at line pace; print the byte count and time\n"
     "Prints \"PTY <slave path>\" first. Ends on SIGTERM, SIGINT, or end of file on\n"
     "standard input when that is a pipe, socket or terminal.\n";
@@ -61,6 +64,7 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
        [](TSimOptions& o, const std::string& v) { o.downloadWait = Millis("--dl-wait-ms", v); }},
       {"--image-out", [](TSimOptions& o, const std::string& v) { o.imageOut = v; }},
       {"--log", [](TSimOptions& o, const std::string& v) { o.log = v; }},
+      {"--received-out", [](TSimOptions& o, const std::string& v) { o.receivedOut = v; }},
       {"--hangup-after",
        [](TSimOptions& o, const std::string& v) {
          o.hangupAfter = Number("--hangup-after", v, UINT64_MAX);
@@ -78,6 +82,7 @@ const std::map<std::string, bool TSimOptions::*, std::less<>>& Switches() {
       {"--banner-now", &TSimOptions::bannerNow},
       {"--noise", &TSimOptions::noise},
       {"--query-flood", &TSimOptions::queryFlood},
+      {"--escape-flood", &TSimOptions::escapeFlood},
       {"--sink", &TSimOptions::sink},
       {"--help", &TSimOptions::help},
   };

@@ -27,6 +27,8 @@ struct TSimOptions {
   std::optional<std::uint64_t> hangupAfter;       // --hangup-after N
   std::optional<std::uint64_t> stopReadingAfter;  // --stop-reading-after N
   bool queryFlood = false;                        // --query-flood
+  bool escapeFlood = false;                       // --escape-flood
+  std::string receivedOut;                        // --received-out FILE
   bool noise = false;                             // --noise
   bool sink = false;                              // --sink
   bool help = false;                              // --help

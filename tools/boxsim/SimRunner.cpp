@@ -134,6 +134,15 @@ void WriteImage(const std::string& path, const std::string& image) {
   if (!*file) throw std::runtime_error("cannot write " + path);
 }
 
+// Appends received bytes to --received-out (when given), flushed at once so
+// a test can compare the file with what it sent while the simulator runs.
+void KeepReceived(std::ofstream* file, std::string_view bytes) {
+  if (file == nullptr) return;
+  file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file->flush();
+  if (!*file) throw std::runtime_error("cannot write the received bytes");
+}
+
 // Box mode: the state of one run and one pass of its loop.
 class TBoxLoop {
  public:
@@ -143,6 +152,7 @@ class TBoxLoop {
         out_(out),
         start_(SimClock::now()),
         logFile_(OpenOutput(options.log)),
+        receivedFile_(OpenOutput(options.receivedOut)),
         session_(Settings(options), TByteLog(logFile_.get(), start_)),
         inbound_(options.rate, start_),
         outbound_(options.rate, start_) {
@@ -170,6 +180,7 @@ class TBoxLoop {
     settings.stopReadingAfter = o.stopReadingAfter;
     settings.noise = o.noise;
     settings.queryFlood = o.queryFlood;
+    settings.escapeFlood = o.escapeFlood;
     return settings;
   }
 
@@ -206,22 +217,27 @@ class TBoxLoop {
     if (count > 0) {
       inbound_.Consume(count, now);
       session_.Receive(std::string_view(buffer_.data(), count), pcRate_, now);
+      KeepReceived(receivedFile_.get(), std::string_view(buffer_.data(), count));
     }
     if (count < budget) inbound_.MarkIdle();
   }
 
   void Transmit(SimClock::time_point now) {
     if (pending_.empty()) {
-      const std::size_t budget = std::min(outbound_.Budget(now), kChunk);
+      const std::size_t budget = Unpaced() ? kChunk : std::min(outbound_.Budget(now), kChunk);
       if (budget > 0) pending_ = session_.Transmit(budget, pcRate_);
       if (pending_.size() < budget) outbound_.MarkIdle();
     }
     if (pending_.empty()) return;
     // Nobody holds the slave: the bytes leave the box and are lost.
     const std::size_t sent = probe_.peerClosed ? pending_.size() : line_.Write(pending_);
-    outbound_.Consume(sent, now);
+    if (!Unpaced()) outbound_.Consume(sent, now);
     pending_.erase(0, sent);
   }
+
+  // The escape flood goes out as fast as the pty takes it, while someone
+  // holds the slave (else at line pace, into the void).
+  bool Unpaced() const { return options_.escapeFlood && !probe_.peerClosed; }
 
   void PlanWait(SimClock::time_point now) {
     events_ = 0;
@@ -241,7 +257,10 @@ class TBoxLoop {
     }
     if (!pending_.empty()) {
       if (!probe_.peerClosed) events_ |= POLLOUT;
-    } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood) {
+    } else if (Unpaced()) {
+      WakeBy(now);
+    } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood ||
+               options_.escapeFlood) {
       WakeBy(outbound_.ReadyAt(outbound_.WakeChunk()));
     }
   }
@@ -257,6 +276,7 @@ class TBoxLoop {
   std::ostream& out_;
   SimClock::time_point start_;
   std::unique_ptr<std::ofstream> logFile_;
+  std::unique_ptr<std::ofstream> receivedFile_;
   TBoxSession session_;
   TLinePacer inbound_;
   TLinePacer outbound_;
@@ -279,6 +299,7 @@ class TSinkLoop {
         out_(out),
         start_(SimClock::now()),
         logFile_(OpenOutput(options.log)),
+        receivedFile_(OpenOutput(options.receivedOut)),
         log_(logFile_.get(), start_),
         pacer_(options.rate, start_) {}
 
@@ -306,6 +327,7 @@ class TSinkLoop {
     lastAt_ = now;
     received_ += bytes.size();
     log_.Record(bytes, rate, false, now);
+    KeepReceived(receivedFile_.get(), bytes);
     if (!options_.imageOut.empty()) image_.append(bytes);
   }
 
@@ -338,6 +360,7 @@ class TSinkLoop {
   std::ostream& out_;
   SimClock::time_point start_;
   std::unique_ptr<std::ofstream> logFile_;
+  std::unique_ptr<std::ofstream> receivedFile_;
   TByteLog log_;
   TLinePacer pacer_;
   std::array<char, kChunk> buffer_{};

@@ -4,13 +4,13 @@
 // prints "PTY <slave path>" as the first line of `out` and flushes.
 //
 // Box mode: plays the console (TBoxSession). The receive direction is paced
-// at the PC's rate (the slave's termios, read on every pass), the transmit
-// direction at the box's rate; a TLinePacer per direction decides how many
-// bytes may move, so the pty's buffer pushes back on a faster writer. The
-// banner goes out --banner-delay-ms after the PC first opens the slave (the
-// master stops reporting a hang-up); with --banner-now it is put into the
-// pty at once, unpaced, to wait there. Output produced while no one holds
-// the slave is dropped at line pace (nobody listens on the wire). A
+// at the PC's rate (the slave's termios, read on every pass: 10 bit times a
+// byte), the transmit direction at the box's rate (except the escape flood,
+// which goes out as fast as the pty takes it while the slave is held); a TLinePacer per direction
+// decides how many bytes may move, so the pty's buffer pushes back on a faster writer. The banner
+// goes out --banner-delay-ms after the PC first opens the slave (the master stops reporting a
+// hang-up); with --banner-now it is put into the pty at once, unpaced, to wait there. Output
+// produced while no one holds the slave is dropped at line pace (nobody listens on the wire). A
 // finished download is written to --image-out before its answer line goes
 // out. With --hangup-after N the master is closed after the N-th received
 // byte, "HANGUP after N bytes" is printed and the loop ends. With
@@ -21,6 +21,10 @@
 // Sink mode: reads at the slave's rate and discards; ends --idle-ms after
 // the last byte (once one came) and prints
 // "received N bytes in S.SSS seconds" (S from the first read to the last).
+//
+// In both modes --received-out gets every byte read from the wire (as the PC
+// put it there, also while garbled), appended and flushed per read: what
+// the box kept, byte for byte, at any moment.
 //
 // Both modes end on SIGTERM/SIGINT or end of file on standard input (when
 // it is a pipe, socket or terminal), flush the log and remove the link.

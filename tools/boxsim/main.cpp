@@ -22,7 +22,8 @@
 //    banner waits for the first open, output sent while the port is closed
 //    is lost;
 //  - faults: a pulled adapter (--hangup-after), a console flooding rubbish
-//    (--noise), a console flooding terminal queries (--query-flood), a box
+//    (--noise), a console flooding terminal queries (--query-flood), a
+//    console flooding costly escape sequences at pty speed (--escape-flood), a box
 //    that stops reading (--stop-reading-after), another box's identity
 //    (--dsid).
 //
