@@ -102,6 +102,8 @@ class TTransferEngine::TJob {
       End(TJobEnd::kDone, nullptr);
     } catch (const TStopped&) {
       End(TJobEnd::kStopped, nullptr);
+    } catch (const EImageCopyStopped&) {
+      End(TJobEnd::kStopped, nullptr);
     } catch (...) {
       End(TJobEnd::kFailed, std::current_exception());
     }
@@ -113,17 +115,33 @@ class TTransferEngine::TJob {
     SendCommand(kDownloadCommand.text);
     Pause(std::chrono::milliseconds(kDownloadDelayMs));
     SetPhase(TJobPhase::kCopying);
-    TImageFile file(fileName_);
+    TImageFile file(fileName_, CopyHooks());
     if (!BeginSending(file.Size())) return false;
-    std::string block;
-    while (!file.AtEnd()) {
-      block.clear();
-      while (!file.AtEnd() && block.size() < kReadBlock) block.push_back(file.ReadByte());
-      Send(block.data(), block.size(), kErrTransmit);
+    char block[kReadBlock];
+    for (size_t n = file.Read(block, sizeof block); n > 0; n = file.Read(block, sizeof block)) {
+      Send(block, n, kErrTransmit);
     }
     SetPhase(TJobPhase::kDraining);
     Drain();
     return true;
+  }
+
+  // The copy tells how far it got and stops when asked to, or when the
+  // owner has let the job go.
+  TImageCopyHooks CopyHooks() {
+    TImageCopyHooks hooks;
+    hooks.progress = [this](std::uint64_t done, std::uint64_t size) {
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      shared_->status.copied = done;
+      shared_->status.total = size;
+      const auto now = clock_.Now();
+      if (now - notifiedAt_ >= std::chrono::milliseconds(kStatusIntervalMs) || done == size) {
+        notifiedAt_ = now;
+        shared_->Notify();
+      }
+    };
+    hooks.stop = [this] { return shared_->stop.load(); };
+    return hooks;
   }
 
   // Typed bytes go out in the order they were queued, until none wait.
@@ -241,6 +259,7 @@ class TTransferEngine::TJob {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (shared_->abandoned) return false;
     shared_->status.phase = TJobPhase::kSending;
+    shared_->status.streaming = true;
     shared_->status.total = size;
     shared_->status.copied = size;
     shared_->Notify();

@@ -78,6 +78,7 @@ struct TTransferStatus {
   std::uint64_t copied = 0;  // bytes of the file copied so far
   std::uint64_t sent = 0;    // image bytes handed to the driver
   std::uint64_t onWire = 0;  // of those, the bytes that have left the PC
+  bool streaming = false;    // the copy is done: the image's bytes go out (or went)
   TJobEnd end = TJobEnd::kNone;  // how the last job ended, until the next starts
   std::exception_ptr error;      // its failure, when it failed
 };

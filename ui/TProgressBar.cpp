@@ -22,7 +22,7 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
   setFormat(QString());
   refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::Refresh);
+  connect(&refresh_, &QTimer::timeout, this, &TProgressBar::RefreshWhenDue);
   Show();
 }
 
@@ -61,9 +61,16 @@ void TProgressBar::EndTransfer() {
   ShowTexts(TransferEndCaption(figures), TransferEndTip(figures));
 }
 
+// The caption follows at once; the tooltip at most every kRefreshMs.
 void TProgressBar::ShowSent(std::int64_t sent) {
   SetPosition(sent);
-  if (transferring_) Refresh();
+  if (!transferring_) return;
+  setFormat(TransferCaption({position_, max_, ElapsedSeconds()}));
+  RefreshWhenDue();
+}
+
+void TProgressBar::RefreshWhenDue() {
+  if (started_.elapsed() - refreshedAtMs_ >= kRefreshMs) Refresh();
 }
 
 void TProgressBar::ShowCopying(std::int64_t copied, std::int64_t total) {
@@ -71,6 +78,7 @@ void TProgressBar::ShowCopying(std::int64_t copied, std::int64_t total) {
 }
 
 void TProgressBar::Refresh() {
+  refreshedAtMs_ = started_.elapsed();
   const TTransferFigures figures{position_, max_, ElapsedSeconds()};
   ShowTexts(TransferCaption(figures), TransferTip(figures));
 }

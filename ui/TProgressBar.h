@@ -57,6 +57,7 @@ class TProgressBar : public QProgressBar {
  private:
   void Show();
   void Refresh();
+  void RefreshWhenDue();
   void ShowTexts(const QString& caption, const QString& tip);
   double ElapsedSeconds() const;
 
@@ -67,6 +68,7 @@ class TProgressBar : public QProgressBar {
   QTimer refresh_;
   QElapsedTimer started_;
   bool transferring_ = false;
+  qint64 refreshedAtMs_ = 0;  // since the start
 };
 
 }  // namespace vorlix

@@ -153,22 +153,29 @@ void TFormComport::SetUpPort() {
 
 bool TFormComport::Transferring() const { return engine_->Busy(); }
 
+// The bar follows one image job: the file's copying, then (from the moment
+// the image's bytes go out) what has left the PC, then how it ended.
+void TFormComport::FollowOnBar(const TTransferStatus& status) {
+  if (bar_ == TBarFollows::kCopy && status.phase == TJobPhase::kCopying) {
+    pb->ShowCopying(static_cast<std::int64_t>(status.copied),
+                    static_cast<std::int64_t>(status.total));
+  }
+  if (bar_ == TBarFollows::kCopy && status.streaming) {
+    pb->BeginTransfer(static_cast<std::int64_t>(status.total));  // position 0, step 1, max size
+    bar_ = TBarFollows::kImage;
+  }
+  if (bar_ != TBarFollows::kImage) return;
+  pb->ShowSent(static_cast<std::int64_t>(status.onWire));
+  if (status.end == TJobEnd::kNone) return;
+  pb->EndTransfer();
+  bar_ = TBarFollows::kNothing;
+}
+
 // The engine's news: the bar follows the image job; a job that failed
 // shows its error in the error box, once.
 void TFormComport::EngineChanged() {
   const TTransferStatus status = engine_->TakeStatus();
-  if (status.kind == TJobKind::kImage) {
-    if (status.phase == TJobPhase::kCopying) pb->ShowCopying(status.copied, status.total);
-    if (!barShowsTransfer_ && status.total > 0 && status.phase >= TJobPhase::kSending) {
-      pb->BeginTransfer(static_cast<std::int64_t>(status.total));  // position 0, step 1, max size
-      barShowsTransfer_ = true;
-    }
-    if (barShowsTransfer_) pb->ShowSent(static_cast<std::int64_t>(status.onWire));
-    if (barShowsTransfer_ && status.end != TJobEnd::kNone) {
-      pb->EndTransfer();
-      barShowsTransfer_ = false;
-    }
-  }
+  if (status.kind == TJobKind::kImage) FollowOnBar(status);
   if (status.error) RunHandler(runner_, [&] { std::rethrow_exception(status.error); });
 }
 
@@ -234,7 +241,7 @@ void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand); }
 // bar follows what it reports (EngineChanged).
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;
-  barShowsTransfer_ = false;
+  bar_ = TBarFollows::kCopy;
   engine_->StartImage(OpenDialog->FileName().toStdString());
 }
 

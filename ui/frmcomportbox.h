@@ -29,6 +29,7 @@ namespace vorlix {
 class TComPort;
 class TComPortWatcher;
 class TTransferEngine;
+struct TTransferStatus;
 class TComComboBox;
 class TComTerminal;
 class TBevel;
@@ -98,12 +99,14 @@ class TFormComport : public QWidget {
   bool RefusedDuringTransfer();
   void RunCommand(const TConsoleCommand& command);
   void EngineChanged();
+  void FollowOnBar(const TTransferStatus& status);
 
   THandlerRunner runner_;
   // Declared after ComPort, so they go before the port they use.
   std::unique_ptr<TComPortWatcher> watcher_;
   std::unique_ptr<TTransferEngine> engine_;
-  bool barShowsTransfer_ = false;  // the bar follows the running image job
+  enum class TBarFollows { kNothing, kCopy, kImage };
+  TBarFollows bar_ = TBarFollows::kNothing;  // what of the image job the bar shows
 };
 
 }  // namespace vorlix

@@ -24,11 +24,22 @@
 #   slowfile the reads of the image file stall (a hung file system):
 #            nothing but "dl" reaches the box, and "Beenden" ends the
 #            program at once.
+#   wire     the box reads at the line's rate: "schließen" right after the
+#            bar said "fertig" leaves the box with the whole image; the
+#            bar's rate never exceeds the line's; "schließen" in the middle
+#            ends the transfer with the closed port's error and "gestoppt
+#            nach N Bytes" agrees with what the box received within the
+#            line's output queue (128 bytes).
+#   paste    a clipboard owner that never answers: pastes during a
+#            transfer are refused before the clipboard is asked, and the
+#            image streams on unpaused (the box stores it whole).
+#   flood    the box floods costly escape sequences: "schließen" releases
+#            the port, and "Beenden" ends the program, within the bound.
 #
 # Usage: integrity.sh SCENARIO VORLIX BOXSIM PROBE OUTDIR
-# The scenarios mapped and slowfile take their tools from the environment:
-# E2E_MAPPED_WRITER (vorlix_e2e_mapped_writer) and E2E_SLOWREAD
-# (vorlix_e2e_slowread).
+# The scenarios mapped, slowfile and paste take their tools from the
+# environment: E2E_MAPPED_WRITER (vorlix_e2e_mapped_writer), E2E_SLOWREAD
+# (vorlix_e2e_slowread) and E2E_MUTE_OWNER (vorlix_e2e_mute_owner).
 set -uo pipefail
 export LC_ALL=C
 
@@ -376,8 +387,112 @@ scenario_slowfile() {
 }
 
 SECONDS=0
+# ------------------------------------------------------------------ wire
+
+# The bar's records (the probe writes one per tooltip change): the bar's
+# text of the newest one.
+last_bar_text() { tail -n 1 "$E2E_WORK/bar.txt" 2>/dev/null | cut -f2; }
+bar_text_is() { [[ "$(last_bar_text)" == "$1" ]]; }
+bar_says_stopped() { [[ "$(last_bar_text)" == "gestoppt nach "* ]]; }
+# The highest rate any tooltip told, in bytes a second.
+highest_bar_rate() {
+  grep -o 'Rate: [0-9.]* Bytes/s' "$E2E_WORK/bar.txt" | tr -d . | awk '$2 > m { m = $2 } END { print m + 0 }'
+}
+received_image_is() { cmp -s <(received_image) "$1"; }
+bar_setup() { PROGRAM_ENV=(VORLIX_E2E_BAR="$OUTDIR/e2e-integrity-$SCENARIO/bar.txt"); }
+
+scenario_wire() {
+  local size=60000 boxes stopped received
+  bar_setup
+  setup
+  e2e_step_open
+  e2e_step_command Button1 'baud 115200' switch
+  head -c "$size" /dev/urandom >"$E2E_WORK/image.bin"
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 60 "the bar to say \"fertig\"" bar_text_is fertig
+  e2e_click Button6
+  e2e_wait_for 10 "the port to close" port_closed
+  sleep 1
+  check "\"schließen\" right after \"fertig\": the box has the whole image" \
+    received_image_is "$E2E_WORK/image.bin"
+  e2e_say "the highest rate the tooltip told: $(highest_bar_rate) Bytes/s (the line carries 11520)"
+  check "the tooltip's rate never exceeded the line's (11520 Bytes/s at 115200)" \
+    [ "$(highest_bar_rate)" -le 11520 ]
+  check "no error box for a finished transfer" no_error_box
+
+  e2e_step_open
+  head -c "$size" /dev/urandom >"$E2E_WORK/image2.bin"
+  boxes=$(boxes_seen)
+  start_download "$E2E_WORK/image2.bin"
+  e2e_wait_for 60 "20000 image bytes at the box" received_image_above 20000
+  e2e_click Button6
+  check "\"schließen\" mid-transfer ends it with \"TransmitCommChar function failed (win error code: 9)\"" \
+    error_box_then_ok "$boxes" 'TransmitCommChar function failed (win error code: 9)'
+  e2e_wait_for 10 "the bar to say where it stopped" bar_says_stopped
+  sleep 1
+  stopped=$(last_bar_text | tr -dc 0-9)
+  received=$(received_image_size)
+  e2e_say "the bar: \"$(last_bar_text)\"; the box received $received image bytes"
+  check "\"gestoppt nach N Bytes\" agrees with the box within 128 bytes" \
+    awk -v a="$stopped" -v b="$received" 'BEGIN { d = a - b; exit !(d <= 128 && d >= -128) }'
+  check "what the box received is a clean start of the image" received_is_prefix_of "$E2E_WORK/image2.bin"
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ paste
+
+scenario_paste() {
+  local size=60000 left top width height
+  [[ -x "${E2E_MUTE_OWNER:-}" ]] || e2e_die "E2E_MUTE_OWNER is not set to the mute clipboard owner"
+  bar_setup
+  setup
+  e2e_spawn owner "$E2E_MUTE_OWNER" >"$E2E_WORK/owner.out"
+  e2e_wait_for 10 "the mute owner to own the clipboard" grep -q '^OWNER$' "$E2E_WORK/owner.out"
+  e2e_step_open
+  e2e_step_command Button1 'baud 115200' switch
+  head -c "$size" /dev/urandom >"$E2E_WORK/image.bin"
+  rm -f "$E2E_WORK/image.out"
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 60 "5000 image bytes at the box" received_image_above 5000
+  read -r left top width height <<<"${E2E_CONTROL[Panel1]:-16 80 562 298}"
+  xdotool mousemove --window "$E2E_WIN" $((left + width / 2)) $((top + height / 2)) click 1
+  xdotool key ctrl+shift+v key shift+Insert click 2
+  e2e_wait_for 60 "the bar to say \"fertig\"" bar_text_is fertig
+  e2e_wait_for 30 "the box to store the image" test -s "$E2E_WORK/image.out"
+  check "the box stored the whole image: the refused pastes never paused the stream" \
+    cmp -s "$E2E_WORK/image.out" "$E2E_WORK/image.bin"
+  sleep 1
+  check "the box received the image and nothing after it" received_image_is "$E2E_WORK/image.bin"
+  check "no error box" no_error_box
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ flood
+
+scenario_flood() {
+  local start took
+  setup --escape-flood
+  e2e_click Button5
+  e2e_wait_for 10 "the port to open" port_open
+  sleep 2
+  start=$EPOCHREALTIME
+  e2e_click Button6
+  e2e_wait_for 30 "the port to be released" port_closed
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  e2e_say "the port was released ${took}s after \"schließen\" during the flood"
+  check "\"schließen\" released the port within ${EXIT_BOUND_SECONDS}s (took ${took}s)" \
+    awk -v t="$took" -v bound="$EXIT_BOUND_SECONDS" 'BEGIN { exit !(t < bound) }'
+  e2e_click Button5
+  e2e_wait_for 10 "the port to open again" port_open
+  sleep 2
+  quit_in_time
+}
+
 case "$SCENARIO" in
   file) scenario_file ;;
+  wire) scenario_wire ;;
+  paste) scenario_paste ;;
+  flood) scenario_flood ;;
   queries) scenario_queries ;;
   stalled) scenario_stalled ;;
   mapped) scenario_mapped ;;

@@ -42,6 +42,15 @@ class FormTest : public ::testing::Test {
     return done();
   }
 
+  // Processes events until the window's transfer engine has ended, and
+  // once more, so the window has taken the engine's last news (posted
+  // before the engine says it is idle).
+  static bool WaitForTheEngine(TFormComport& window, int ms = 20'000) {
+    const bool ended = PumpUntil([&] { return !window.Transferring(); }, ms);
+    QCoreApplication::processEvents();
+    return ended;
+  }
+
   PtyPair pty;
   TFormComport form;
   std::vector<QString> errors;

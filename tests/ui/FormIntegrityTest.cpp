@@ -57,7 +57,7 @@ TEST_F(IntegrityTest, SchliessenThenOeffnenInOnePassEndsTheTransfer) {
     });
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(PumpUntil([&] { return !form.Transferring() && !errors.empty(); }, 20'000));
+  ASSERT_TRUE(WaitForTheEngine(form));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "TransmitCommChar function failed (win error code: 9)");
   EXPECT_TRUE(form.ComPort->Connected());  // "öffnen" took

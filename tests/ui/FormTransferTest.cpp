@@ -57,9 +57,8 @@ class TransferTest : public FormTest {
     });
   }
 
-  bool WaitForTheEngine() {
-    return PumpUntil([this] { return !form.Transferring(); }, 20'000);
-  }
+  // Waits until the engine has ended and the window has taken its news.
+  bool WaitForTheEngine() { return test::FormTest::WaitForTheEngine(form); }
 
   bool FileIsFree() const {
     const int fd = open(fileName.c_str(), O_RDWR);

@@ -80,7 +80,10 @@ TEST(TransferProgress, ReportedFiguresMoveTheBarAndItsTexts) {
   bar.ShowSent(5);
   EXPECT_EQ(bar.Position(), 5);
   EXPECT_EQ(bar.value(), 5);
-  EXPECT_EQ(bar.Caption(), "50 %");
+  EXPECT_EQ(bar.Caption(), "50 %");  // at once; the tooltip on its timer
+  QElapsedTimer waited;
+  waited.start();
+  while (!bar.toolTip().startsWith("5 von") && waited.elapsed() < 5000) QTest::qWait(20);
   EXPECT_TRUE(bar.toolTip().startsWith("5 von 10 Bytes gesendet\nRate: "))
       << bar.toolTip().toStdString();
   bar.EndTransfer();
@@ -122,7 +125,7 @@ TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefu
     });
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(PumpUntil([&] { return !form.Transferring(); }, 20'000));
+  ASSERT_TRUE(WaitForTheEngine(form));
   EXPECT_TRUE(pasted);
   recorder.WaitFor(10 + image.size() + 1, 1s);  // nothing may follow the image
   EXPECT_TRUE(recorder.Bytes() == "dl 800000\r" + image) << recorder.Bytes().size();
@@ -141,7 +144,7 @@ TEST_F(TransferProgressFormTest, AStoppedTransferSaysAfterHowManyBytes) {
     QTimer::singleShot(0, &form, [this] { QTest::mouseClick(form.Button6, Qt::LeftButton); });
   });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(PumpUntil([&] { return !form.Transferring() && !errors.empty(); }, 20'000));
+  ASSERT_TRUE(WaitForTheEngine(form));
   const std::int64_t sent = form.pb->Position();
   ASSERT_EQ(errors.size(), 1u);  // the transfer stopped at the closed port
   EXPECT_EQ(form.pb->Caption(), QStringLiteral("gestoppt nach %1 Bytes")
