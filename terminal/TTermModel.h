@@ -53,8 +53,8 @@ struct TTermPos {
 
 // Keys that send the terminal's cursor-key sequences: ESC [ A .. ESC [ D and
 // ESC [ H, or ESC O A .. ESC O H while the far side has set application
-// cursor mode (DECCKM).
-enum class TTermKey { kUp, kDown, kRight, kLeft, kHome };
+// cursor mode (DECCKM); and back-tab (Shift+Tab), ESC [ Z.
+enum class TTermKey { kUp, kDown, kRight, kLeft, kHome, kBackTab };
 
 // What changed since the last TakeDamage().
 struct TTermDamage {
@@ -100,6 +100,8 @@ class TTermModel {
   // Copies row `row` (screen or scrollback, see above) into `out`, which
   // holds at least Columns() cells.
   void CopyRow(int row, std::span<TTermCell> out) const;
+  // How screen row `row` is painted (rows of the scrollback are normal).
+  TTermLineSize LineSize(int row) const;
   // The characters of row `row` without trailing blanks.
   std::u32string RowText(int row) const;
 
