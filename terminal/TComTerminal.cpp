@@ -269,7 +269,7 @@ void TComTerminal::paintEvent(QPaintEvent* event) {
     model_.CopyRow(row, rowBuffer_);
     MarkSelection(firstLine + viewRow, rowBuffer_);
     painter_.PaintRow(painter, QPoint(-horizontalScrollBar()->value(), viewRow * cellHeight),
-                      rowBuffer_, row == cursor.row ? cursor.col : -1, caret);
+                      rowBuffer_, row == cursor.row ? cursor.col : -1, caret, model_.LineSize(row));
   }
 }
 
@@ -280,8 +280,8 @@ void TComTerminal::keyPressEvent(QKeyEvent* event) {
     event->ignore();  // left to the window's shortcuts
     return;
   }
-  const bool sends = CursorKey(event->key()) || ControlKeyChar(event->key()) ||
-                     !event->text().isEmpty();
+  const bool sends =
+      CursorKey(event->key()) || ControlKeyChar(event->key()) || !event->text().isEmpty();
   if (!sends) {
     event->ignore();
     return;

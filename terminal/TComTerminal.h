@@ -180,8 +180,8 @@ class TComTerminal : public QAbstractScrollArea {
   TTermModel model_;
   TTermPainter painter_;
   QTimer repaintTimer_;
-  QTimer displayTimer_;     // zero interval: the next event pass
-  std::string queued_;      // received bytes waiting to be interpreted
+  QTimer displayTimer_;         // zero interval: the next event pass
+  std::string queued_;          // received bytes waiting to be interpreted
   std::size_t queuedDone_ = 0;  // of them, interpreted
   std::vector<TTermCell> rowBuffer_;
   std::uint64_t droppedSeen_ = 0;

@@ -183,8 +183,9 @@ void TTermInputFilter::FinishEscape(unsigned char final, std::string& out) {
 void TTermInputFilter::RestoreCharsets(std::string& out) {
   charsets_ = savedCharsets_;
   out += charsets_.originMode ? "\x1b[?6h" : "\x1b[?6l";
-  out += "\x1b"
-         "8\x1b(";
+  out +=
+      "\x1b"
+      "8\x1b(";
   out += charsets_.g0;
   out += "\x1b)";
   out += charsets_.g1;
