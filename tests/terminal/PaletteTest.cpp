@@ -93,9 +93,13 @@ TEST(Contrast, EveryPaletteAndExtremePairBecomesReadableKeepingItsHue) {
     for (const TTermRgb bg : colours) {
       const TTermRgb out = ReadableForeground(fg, bg);
       EXPECT_GE(Contrast(out, bg), kMinTextContrast);
-      if (Contrast(fg, bg) >= kMinTextContrast) EXPECT_EQ(out, fg);
+      if (Contrast(fg, bg) >= kMinTextContrast) {
+        EXPECT_EQ(out, fg);
+      }
       // Hue is only defined, and kept within rounding, where there is colour.
-      if (Chroma(fg) >= 32 && Chroma(out) >= 32) EXPECT_LE(HueDistance(Hue(out), Hue(fg)), 4.0);
+      if (Chroma(fg) >= 32 && Chroma(out) >= 32) {
+        EXPECT_LE(HueDistance(Hue(out), Hue(fg)), 4.0);
+      }
     }
   }
 }
