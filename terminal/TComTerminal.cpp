@@ -137,6 +137,10 @@ void TComTerminal::ReceiveChunk(const std::string& chunk) {
 // Feeds whole slices until `size` bytes are fed or the budget is spent
 // (at least one slice); returns the bytes fed.
 std::size_t TComTerminal::FeedWithinBudget(const char* data, std::size_t size) {
+  if (size <= kDisplaySliceBytes) {  // one slice: no need to ask the clock
+    model_.Feed(data, size);
+    return size;
+  }
   const std::int64_t start = WorkClock();
   std::size_t done = 0;
   do {
@@ -147,14 +151,20 @@ std::size_t TComTerminal::FeedWithinBudget(const char* data, std::size_t size) {
   return done;
 }
 
-// Runs on the zero timer: the next budget's worth of waiting bytes.
+// Runs on the zero timer: the next budget's worth of waiting bytes. What
+// is done is dropped from the queue once it is large, so a long flood does
+// not keep every byte it brought.
 void TComTerminal::DisplayQueued() {
   queuedDone_ += FeedWithinBudget(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
-  if (DisplayPending()) {
-    displayTimer_.start();
-  } else {
+  if (!DisplayPending()) {
     queued_.clear();
     queuedDone_ = 0;
+  } else {
+    if (queuedDone_ >= kQueueCompactBytes) {
+      queued_.erase(0, queuedDone_);
+      queuedDone_ = 0;
+    }
+    displayTimer_.start();
   }
   ScheduleRepaint();
 }
@@ -387,14 +397,20 @@ void TComTerminal::Paste(const QString& text) {
 
 // ---- selection
 
+// The cell under a point; on a double-width or double-height row the
+// cells are twice as wide.
 TTermSelectionPos TComTerminal::CellAt(QPoint viewportPos) const {
   const int viewRow = std::clamp(viewportPos.y() / painter_.CellHeight(), 0, VisibleRows() - 1);
-  const int col =
-      std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / painter_.CellWidth(), 0,
-                 model_.Columns() - 1);
   const auto dropped = static_cast<std::int64_t>(model_.ScrollbackDropped());
   const std::int64_t lastLine = dropped + model_.ScrollbackSize() + model_.Rows() - 1;
-  return {std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine), col};
+  const std::int64_t line = std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine);
+  const int modelRow = static_cast<int>(line - dropped - model_.ScrollbackSize());
+  const int cellWidth = model_.LineSize(modelRow) == TTermLineSize::kNormal
+                            ? painter_.CellWidth()
+                            : 2 * painter_.CellWidth();
+  const int col = std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / cellWidth, 0,
+                             model_.Columns() - 1);
+  return {line, col};
 }
 
 void TComTerminal::mousePressEvent(QMouseEvent* event) {

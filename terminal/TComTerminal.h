@@ -83,8 +83,10 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kRepaintIntervalMs = 20;
   // Received bytes are interpreted in slices of this size, for at most
   // kDisplayBudgetMs per event pass.
-  static constexpr std::size_t kDisplaySliceBytes = 512;
+  static constexpr std::size_t kDisplaySliceBytes = 256;
   static constexpr int kDisplayBudgetMs = 10;
+  // Interpreted bytes are dropped from the waiting queue beyond this.
+  static constexpr std::size_t kQueueCompactBytes = 65536;
   // Longest text a paste sends (16 s at 38400 baud); a longer one is
   // refused whole.
   static constexpr qsizetype kMaxPasteChars = 65536;

@@ -462,7 +462,7 @@ TEST(TComTerminalSlicing, ASmallChunkIsShownAtOnceWhateverTheClockSays) {
   term.WorkClock = &SlowClock;
   term.ReceiveChunk(std::string(TComTerminal::kDisplaySliceBytes - 4, 'x') + "\r\nok");
   EXPECT_FALSE(term.DisplayPending());
-  EXPECT_EQ(ToUtf8(term.Model().RowText(7)), "ok");
+  EXPECT_EQ(ToUtf8(term.Model().RowText(term.Model().Cursor().row)), "ok");
 }
 
 TEST(TComTerminalSlicing, FlushDisplayShowsEverythingWaiting) {

@@ -235,5 +235,13 @@ TEST_F(TerminalClipboardTest, APasteBeyondTheLimitIsRefusedWholeWithItsText) {
                           "65536 Zeichen")});
 }
 
+TEST_F(TerminalClipboardTest, OnADoubleWidthRowAClickHitsTheWideCell) {
+  term_.ReceiveChunk("\x1b#6abc def\r\nabc def");
+  DoubleClick(0, 9, 1000);  // the wide "e" of "def" spans cells 8 and 9
+  EXPECT_EQ(term_.SelectedText().toStdString(), "def");
+  DoubleClick(1, 9, 5000);  // the normal row below: cell 9 is blank
+  EXPECT_EQ(term_.SelectedText(), QString());
+}
+
 }  // namespace
 }  // namespace vorlix
