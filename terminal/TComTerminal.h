@@ -42,6 +42,8 @@
 // left out, every line end "\r\n", "\n" or "\r" as one "\r"), in one
 // piece. A text longer than kMaxPasteChars is refused as a whole: nothing
 // is sent and OnPasteRefused gets kPasteTooLongText, for the owner to show.
+// Reading the clipboard is the platform's: on X11, Qt waits up to its own
+// clipboard timeout (5 s) for an owner that does not answer.
 // Selecting sends nothing and changes nothing received.
 //
 // Attributes: bold, underline, reverse video and blink (shown steadily, in
@@ -87,8 +89,8 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kDisplayBudgetMs = 10;
   // Interpreted bytes are dropped from the waiting queue beyond this.
   static constexpr std::size_t kQueueCompactBytes = 65536;
-  // Longest text a paste sends (16 s at 38400 baud); a longer one is
-  // refused whole.
+  // Longest text a paste sends (under 6 s on the line at 115200 baud); a
+  // longer one is refused whole, before it is converted or sent.
   static constexpr qsizetype kMaxPasteChars = 65536;
   static constexpr const char* kPasteTooLongText =
       "Der Text in der Zwischenablage ist zu lang zum Einfügen: höchstens 65536 "
