@@ -10,7 +10,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "text/Cp1252.h"
@@ -49,6 +51,8 @@ std::optional<TTermKey> CursorKey(int key) {
       return TTermKey::kLeft;
     case Qt::Key_Home:
       return TTermKey::kHome;
+    case Qt::Key_Backtab:  // Shift+Tab
+      return TTermKey::kBackTab;
     default:
       return std::nullopt;
   }
@@ -63,13 +67,25 @@ std::optional<char32_t> ControlKeyChar(int key) {
     case Qt::Key_Backspace:
       return U'\x08';
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
       return U'\t';
     case Qt::Key_Escape:
       return U'\x1b';
     default:
       return std::nullopt;
   }
+}
+
+std::int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool IsWordChar(char32_t c) {
+  if (c == U' ') return false;
+  for (const char32_t* d = TComTerminal::kWordDelimiters; *d != 0; ++d)
+    if (*d == c) return false;
+  return true;
 }
 
 }  // namespace
@@ -93,6 +109,10 @@ TComTerminal::TComTerminal(QWidget* parent)
   repaintTimer_.setSingleShot(true);
   repaintTimer_.setInterval(kRepaintIntervalMs);
   connect(&repaintTimer_, &QTimer::timeout, this, &TComTerminal::ApplyDamage);
+  displayTimer_.setSingleShot(true);
+  displayTimer_.setInterval(0);
+  connect(&displayTimer_, &QTimer::timeout, this, &TComTerminal::DisplayQueued);
+  WorkClock = &SteadyMilliseconds;
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TComTerminal::OnVerticalScroll);
   UpdateScrollBars(0);
 }
@@ -101,7 +121,64 @@ TComTerminal::~TComTerminal() = default;
 
 void TComTerminal::ReceiveChunk(const std::string& chunk) {
   if (OnStrRecieved) OnStrRecieved(this, chunk);
-  model_.Feed(chunk);
+  if (DisplayPending()) {
+    queued_ += chunk;  // behind what still waits
+    return;
+  }
+  const std::size_t done = FeedWithinBudget(chunk.data(), chunk.size());
+  if (done < chunk.size()) {
+    queued_.assign(chunk, done);
+    queuedDone_ = 0;
+    displayTimer_.start();
+  }
+  ScheduleRepaint();
+}
+
+// Feeds whole slices until `size` bytes are fed or the budget is spent
+// (at least one slice); returns the bytes fed.
+std::size_t TComTerminal::FeedWithinBudget(const char* data, std::size_t size) {
+  if (size <= kDisplaySliceBytes) {  // one slice: no need to ask the clock
+    model_.Feed(data, size);
+    return size;
+  }
+  const std::int64_t start = WorkClock();
+  std::size_t done = 0;
+  do {
+    const std::size_t slice = std::min(kDisplaySliceBytes, size - done);
+    model_.Feed(data + done, slice);
+    done += slice;
+  } while (done < size && WorkClock() - start < kDisplayBudgetMs);
+  return done;
+}
+
+// Runs on the zero timer: the next budget's worth of waiting bytes. What
+// is done is dropped from the queue once it is large, so a long flood does
+// not keep every byte it brought.
+void TComTerminal::DisplayQueued() {
+  queuedDone_ += FeedWithinBudget(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
+  if (!DisplayPending()) {
+    queued_.clear();
+    queuedDone_ = 0;
+  } else {
+    if (queuedDone_ >= kQueueCompactBytes) {
+      queued_.erase(0, queuedDone_);
+      queuedDone_ = 0;
+    }
+    displayTimer_.start();
+  }
+  ScheduleRepaint();
+}
+
+void TComTerminal::FlushDisplay() {
+  if (DisplayPending()) model_.Feed(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
+  queued_.clear();
+  queuedDone_ = 0;
+  displayTimer_.stop();
+  repaintTimer_.stop();
+  ApplyDamage();
+}
+
+void TComTerminal::ScheduleRepaint() {
   if (!repaintTimer_.isActive()) repaintTimer_.start();
 }
 
@@ -202,7 +279,7 @@ void TComTerminal::paintEvent(QPaintEvent* event) {
     model_.CopyRow(row, rowBuffer_);
     MarkSelection(firstLine + viewRow, rowBuffer_);
     painter_.PaintRow(painter, QPoint(-horizontalScrollBar()->value(), viewRow * cellHeight),
-                      rowBuffer_, row == cursor.row ? cursor.col : -1, caret);
+                      rowBuffer_, row == cursor.row ? cursor.col : -1, caret, model_.LineSize(row));
   }
 }
 
@@ -213,21 +290,30 @@ void TComTerminal::keyPressEvent(QKeyEvent* event) {
     event->ignore();  // left to the window's shortcuts
     return;
   }
-  if (const std::optional<TTermKey> key = CursorKey(event->key())) {
-    model_.SendKey(*key);
-  } else if (const std::optional<char32_t> c = ControlKeyChar(event->key())) {
-    model_.SendChar(*c);
-  } else if (!event->text().isEmpty()) {
-    SendText(event->text());
-  } else {
+  const bool sends =
+      CursorKey(event->key()) || ControlKeyChar(event->key()) || !event->text().isEmpty();
+  if (!sends) {
     event->ignore();
     return;
   }
+  if (!SendAllowed()) return;
+  SendKey(*event);
   ScrollToBottom();
 }
 
+// Sends what a key that sends stands for (see the header).
+void TComTerminal::SendKey(const QKeyEvent& event) {
+  if (const std::optional<TTermKey> key = CursorKey(event.key())) {
+    model_.SendKey(*key);
+  } else if (const std::optional<char32_t> c = ControlKeyChar(event.key())) {
+    model_.SendChar(*c);
+  } else {
+    SendText(event.text());
+  }
+}
+
 void TComTerminal::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) {
+  if (!event->commitString().isEmpty() && SendAllowed()) {
     SendText(event->commitString());
     ScrollToBottom();
   }
@@ -271,14 +357,25 @@ bool TComTerminal::ClipboardByKey(const QKeyEvent& event) {
     if (!text.isEmpty()) clipboard->setText(text);
   } else if ((modifiers == ctrlShift && event.key() == Qt::Key_V) ||
              (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert)) {
-    Paste(clipboard->text());
+    PasteFrom(QClipboard::Clipboard);
   } else {
     return false;
   }
   return true;
 }
 
+// Asks MaySend before the clipboard is read.
+void TComTerminal::PasteFrom(int mode) {
+  if (!SendAllowed()) return;
+  Paste(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+}
+
 void TComTerminal::Paste(const QString& text) {
+  if (!SendAllowed()) return;
+  if (text.size() > kMaxPasteChars) {
+    if (OnPasteRefused) OnPasteRefused(QString::fromUtf8(kPasteTooLongText));
+    return;
+  }
   std::string bytes;
   bool afterCr = false;
   for (const char32_t c : text.toUcs4()) {
@@ -300,27 +397,85 @@ void TComTerminal::Paste(const QString& text) {
 
 // ---- selection
 
+// The cell under a point; on a double-width or double-height row the
+// cells are twice as wide.
 TTermSelectionPos TComTerminal::CellAt(QPoint viewportPos) const {
   const int viewRow = std::clamp(viewportPos.y() / painter_.CellHeight(), 0, VisibleRows() - 1);
-  const int col =
-      std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / painter_.CellWidth(), 0,
-                 model_.Columns() - 1);
   const auto dropped = static_cast<std::int64_t>(model_.ScrollbackDropped());
   const std::int64_t lastLine = dropped + model_.ScrollbackSize() + model_.Rows() - 1;
-  return {std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine), col};
+  const std::int64_t line = std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine);
+  const int modelRow = static_cast<int>(line - dropped - model_.ScrollbackSize());
+  const int cellWidth = model_.LineSize(modelRow) == TTermLineSize::kNormal
+                            ? painter_.CellWidth()
+                            : 2 * painter_.CellWidth();
+  const int col = std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / cellWidth, 0,
+                             model_.Columns() - 1);
+  return {line, col};
 }
 
 void TComTerminal::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
-    if (QGuiApplication::clipboard()->supportsSelection())
-      Paste(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    if (QGuiApplication::clipboard()->supportsSelection()) PasteFrom(QClipboard::Selection);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
+  const TTermSelectionPos at = CellAt(event->position().toPoint());
+  const bool tripleClick =
+      doubleClicked_ && at == doubleClickAt_ &&
+      event->timestamp() - doubleClickTime_ <=
+          static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  doubleClicked_ = false;
+  if (tripleClick) {
+    SelectWordOrLine(at, true);
+    return;
+  }
   ClearSelection();
-  anchor_ = extent_ = CellAt(event->position().toPoint());
+  anchor_ = extent_ = at;
   selecting_ = true;
+}
+
+// Qt sends press, release, double click, release for a double click.
+void TComTerminal::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const TTermSelectionPos at = CellAt(event->position().toPoint());
+  selecting_ = false;
+  doubleClicked_ = true;
+  doubleClickAt_ = at;
+  doubleClickTime_ = event->timestamp();
+  SelectWordOrLine(at, false);
+}
+
+// Selects the word at `at` (nothing on a blank or delimiter) or its whole
+// line, and hands the text to the primary selection.
+void TComTerminal::SelectWordOrLine(TTermSelectionPos at, bool wholeLine) {
+  const std::vector<TTermCell> cells = LineCells(at.line);
+  int first = 0;
+  int last = static_cast<int>(cells.size()) - 1;
+  if (!wholeLine) {
+    if (!IsWordChar(cells[static_cast<std::size_t>(at.col)].ch)) return;
+    first = last = at.col;
+    while (first > 0 && IsWordChar(cells[static_cast<std::size_t>(first - 1)].ch)) --first;
+    while (last + 1 < static_cast<int>(cells.size()) &&
+           IsWordChar(cells[static_cast<std::size_t>(last + 1)].ch))
+      ++last;
+  }
+  anchor_ = {at.line, first};
+  extent_ = {at.line, last};
+  hasSelection_ = true;
+  selecting_ = false;
+  viewport()->update();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+// The cells of `line` (counted from the first line ever received).
+std::vector<TTermCell> TComTerminal::LineCells(std::int64_t line) const {
+  const auto screenStart =
+      static_cast<std::int64_t>(model_.ScrollbackDropped()) + model_.ScrollbackSize();
+  std::vector<TTermCell> cells(static_cast<std::size_t>(model_.Columns()));
+  model_.CopyRow(static_cast<int>(line - screenStart), cells);
+  return cells;
 }
 
 void TComTerminal::mouseMoveEvent(QMouseEvent* event) {

@@ -5,10 +5,15 @@
 // decides itself whether they go out.
 //
 // How it works: a TTermModel does the emulation; the view only paints and
-// forwards keys. Painting is batched: received chunks only feed the model
-// and start a kRepaintIntervalMs timer; when it fires, the rows the model
-// reports as damaged are repainted (the whole view after a scroll), so a
-// burst at the line's full rate never stalls the window.
+// forwards keys. A received chunk goes to OnStrRecieved at once, whole;
+// the model then takes it in slices of kDisplaySliceBytes for at most
+// kDisplayBudgetMs of work per event pass (at least one slice), and what is
+// left waits for the next pass (a zero timer), behind any chunk still
+// waiting, so a flood of costly sequences never blocks the window long.
+// What waits is dropped with the view. Painting is batched: feeding the
+// model only starts a kRepaintIntervalMs timer; when it fires, the rows the
+// model reports as damaged are repainted (the whole view after a scroll),
+// so a burst at the line's full rate never stalls the window.
 //
 // Scrolling: the vertical scroll bar runs through the scrollback and the
 // screen. While it is at the bottom the view follows new output. Once the
@@ -18,21 +23,34 @@
 //
 // Keys while the view has focus: a typed character goes out as its
 // Windows-1252 byte (characters the code page lacks are not sent); Enter
-// sends "\r" only, Backspace "\x08", Tab "\t", Escape "\x1b"; the arrow keys
-// and Home send the terminal's cursor-key sequences (normal or application
-// cursor mode, as the box has set it). Shift+PageUp/PageDown scroll the
-// view by a page. There is no local echo. Tab stays a key for the box;
-// Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next and previous
-// control instead.
+// sends "\r" only, Backspace "\x08", Tab "\t", Shift+Tab "\x1b[Z", Escape
+// "\x1b"; the arrow keys and Home send the terminal's cursor-key sequences
+// (normal or application cursor mode, as the box has set it).
+// Shift+PageUp/PageDown scroll the view by a page. There is no local echo.
+// Tab stays a key for the box; Ctrl+Tab and Ctrl+Shift+Tab move the focus
+// to the next and previous control instead. Before a key or a paste does
+// anything, MaySend is asked; when it says no, nothing is read or sent.
 //
 // Copy and paste, as in other terminals: dragging with the left button
-// selects (shown in reverse video; the text goes to the X primary
-// selection where the platform has one), Ctrl+Shift+C copies the selection
-// to the clipboard. Ctrl+Shift+V and Shift+Insert paste the clipboard, a
-// middle click the primary selection: pasted text goes out through
-// OnSendBytes as typed text would (Windows-1252 bytes, characters the code
-// page lacks left out, every line end "\r\n", "\n" or "\r" as one "\r"),
-// in one piece. Selecting sends nothing and changes nothing received.
+// selects, a double click selects a word (a run of characters other than
+// blanks and kWordDelimiters), a triple click the whole line; the selection
+// shows in reverse video and its text goes to the X primary selection
+// where the platform has one. Ctrl+Shift+C copies the selection to the
+// clipboard. Ctrl+Shift+V and Shift+Insert paste the clipboard, a middle
+// click the primary selection: pasted text goes out through OnSendBytes as
+// typed text would (Windows-1252 bytes, characters the code page lacks
+// left out, every line end "\r\n", "\n" or "\r" as one "\r"), in one
+// piece. A text longer than kMaxPasteChars is refused as a whole: nothing
+// is sent and OnPasteRefused gets kPasteTooLongText, for the owner to show.
+// Reading the clipboard is the platform's: on X11, Qt waits up to its own
+// clipboard timeout (5 s) for an owner that does not answer.
+// Selecting sends nothing and changes nothing received.
+//
+// Attributes: bold, underline, reverse video and blink (shown steadily, in
+// italics: a view that blinks would change under the user's eyes and
+// between two renders), DEC double-width and double-height lines; every
+// cell's text keeps at least 4.5:1 contrast against its background (see
+// TTermPainter.h).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -65,6 +83,20 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr const char* kFontStandIn = "Liberation Mono";
   static constexpr int kFontPixelSize = 11;
   static constexpr int kRepaintIntervalMs = 20;
+  // Received bytes are interpreted in slices of this size, for at most
+  // kDisplayBudgetMs per event pass.
+  static constexpr std::size_t kDisplaySliceBytes = 256;
+  static constexpr int kDisplayBudgetMs = 10;
+  // Interpreted bytes are dropped from the waiting queue beyond this.
+  static constexpr std::size_t kQueueCompactBytes = 65536;
+  // Longest text a paste sends (under 6 s on the line at 115200 baud); a
+  // longer one is refused whole, before it is converted or sent.
+  static constexpr qsizetype kMaxPasteChars = 65536;
+  static constexpr const char* kPasteTooLongText =
+      "Der Text in der Zwischenablage ist zu lang zum Einfügen: höchstens 65536 "
+      "Zeichen";
+  // Characters that end a word for a double click, besides blanks.
+  static constexpr const char32_t* kWordDelimiters = U"()[]{}<>'\"`,;|";
 
   explicit TComTerminal(QWidget* parent = nullptr);
   ~TComTerminal() override;
@@ -72,14 +104,30 @@ class TComTerminal : public QAbstractScrollArea {
   // Raised for every received chunk, before the chunk is interpreted and
   // displayed; `str` is the unchanged 8-bit chunk.
   std::function<void(TComTerminal* sender, const std::string& str)> OnStrRecieved;
-  // Bytes the terminal sends to the box: typed keys (Windows-1252 bytes)
-  // and answers to the box's queries.
+  // Bytes the terminal sends to the box: typed keys and pasted text
+  // (Windows-1252 bytes).
   std::function<void(const std::string& bytes)> OnSendBytes;
+  // Asked before a key that would send or a paste does anything (the
+  // clipboard is not even read): false refuses it, and the owner tells the
+  // user why. Unset: everything may be sent.
+  std::function<bool()> MaySend;
+  // Raised with the final (German) text when a paste is refused for its
+  // size; the owner shows it as an error.
+  std::function<void(const QString& message)> OnPasteRefused;
+  // Milliseconds from any fixed point; the display's time budget is
+  // measured with it. Tests set it to make the slicing deterministic.
+  std::function<std::int64_t()> WorkClock;
 
   // Takes a chunk the port received: raises OnStrRecieved(this, chunk)
-  // first, then feeds the unchanged chunk to the model and schedules a
-  // repaint.
+  // first, then feeds the unchanged chunk to the model (in time-bounded
+  // slices, see above) and schedules a repaint.
   void ReceiveChunk(const std::string& chunk);
+  // True while received bytes wait to be interpreted.
+  bool DisplayPending() const { return queuedDone_ < queued_.size(); }
+  // Interprets every waiting byte now and asks for the repaint of what
+  // changed, without waiting for the timers (benchmarks and tests, so a
+  // render does not depend on the clock).
+  void FlushDisplay();
 
   const TTermModel& Model() const { return model_; }
 
@@ -106,8 +154,17 @@ class TComTerminal : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  std::size_t FeedWithinBudget(const char* data, std::size_t size);
+  void DisplayQueued();
+  void ScheduleRepaint();
+  bool SendAllowed() const { return !MaySend || MaySend(); }
+  void SendKey(const QKeyEvent& event);
+  void PasteFrom(int mode);
+  void SelectWordOrLine(TTermSelectionPos at, bool wholeLine);
+  std::vector<TTermCell> LineCells(std::int64_t line) const;
   void ApplyDamage();
   void UpdateDamagedRows(const TTermDamage& damage);
   void UpdateScrollBars(std::uint64_t droppedLines);
@@ -127,6 +184,9 @@ class TComTerminal : public QAbstractScrollArea {
   TTermModel model_;
   TTermPainter painter_;
   QTimer repaintTimer_;
+  QTimer displayTimer_;         // zero interval: the next event pass
+  std::string queued_;          // received bytes waiting to be interpreted
+  std::size_t queuedDone_ = 0;  // of them, interpreted
   std::vector<TTermCell> rowBuffer_;
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
@@ -137,6 +197,10 @@ class TComTerminal : public QAbstractScrollArea {
   TTermSelectionPos extent_;
   bool selecting_ = false;     // the left button is down
   bool hasSelection_ = false;  // the drag left its first cell
+  // The last double click, to tell a triple click (Qt reports none).
+  TTermSelectionPos doubleClickAt_;
+  std::uint64_t doubleClickTime_ = 0;  // event timestamp, ms
+  bool doubleClicked_ = false;
 };
 
 }  // namespace vorlix

@@ -18,7 +18,14 @@ enum TTermAttr : std::uint8_t {
   kTermBold = 1,
   kTermUnderline = 2,
   kTermReverse = 4,  // fg and bg swap when painted
+  kTermBlink = 8,
 };
+
+// How a row is painted (DEC double-width and double-height lines): a
+// double-width row shows its first half of the columns at twice the width;
+// a double-height row shows the top or bottom half of its characters at
+// twice the width and height.
+enum class TTermLineSize : std::uint8_t { kNormal, kDoubleWidth, kDoubleTop, kDoubleBottom };
 
 struct TTermCell {
   static constexpr TTermRgb kDefaultForeground{0, 0, 0};        // black text

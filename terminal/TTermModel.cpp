@@ -28,6 +28,7 @@ TTermCell ToCell(const VTermScreen* screen, const VTermScreenCell& in) {
   if (in.attrs.bold) out.attrs |= kTermBold;
   if (in.attrs.underline != VTERM_UNDERLINE_OFF) out.attrs |= kTermUnderline;
   if (in.attrs.reverse) out.attrs |= kTermReverse;
+  if (in.attrs.blink) out.attrs |= kTermBlink;
   return out;
 }
 
@@ -43,6 +44,8 @@ VTermKey ToVTermKey(TTermKey key) {
       return VTERM_KEY_LEFT;
     case TTermKey::kHome:
       return VTERM_KEY_HOME;
+    case TTermKey::kBackTab:
+      return VTERM_KEY_TAB;  // with Shift
   }
   return VTERM_KEY_NONE;
 }
@@ -177,7 +180,8 @@ void TTermModel::Feed(const char* data, std::size_t size) {
 }
 
 void TTermModel::SendKey(TTermKey key) {
-  vterm_keyboard_key(vt_, ToVTermKey(key), VTERM_MOD_NONE);
+  vterm_keyboard_key(vt_, ToVTermKey(key),
+                     key == TTermKey::kBackTab ? VTERM_MOD_SHIFT : VTERM_MOD_NONE);
   FlushOutput();
 }
 
@@ -202,6 +206,14 @@ void TTermModel::CopyRow(int row, std::span<TTermCell> out) const {
     return;
   }
   for (int col = 0; col < columns_; ++col) out[col] = Cell(row, col);
+}
+
+TTermLineSize TTermModel::LineSize(int row) const {
+  if (row < 0 || row >= rows_) return TTermLineSize::kNormal;
+  const VTermLineInfo* info = vterm_state_get_lineinfo(state_, row);
+  if (info->doubleheight == 1) return TTermLineSize::kDoubleTop;
+  if (info->doubleheight == 2) return TTermLineSize::kDoubleBottom;
+  return info->doublewidth ? TTermLineSize::kDoubleWidth : TTermLineSize::kNormal;
 }
 
 std::u32string TTermModel::RowText(int row) const {

@@ -8,13 +8,19 @@
 // controls and the undefined bytes show as U+FFFD (see TTermInputFilter.h).
 // Settings: line wrap on (text reaching the last column continues on the
 // next row), no line feed added after a received CR, no local echo, no
-// alternate screen, the ANSI colours of TTermPalette.h. Lines that scroll
+// alternate screen, the ANSI colours of TTermPalette.h. Cells carry bold,
+// underline, reverse video and blink; rows their DEC line size. Lines that scroll
 // off the top of the full screen go to the scrollback (TTermScrollback);
 // the oldest are dropped beyond its capacity.
 //
 // Two faults of libvterm 0.1.4 are kept away from it: a control sequence
 // with more than 16 parameters (the filter cancels it) and REP before any
-// character was printed (the model prints a blank at construction).
+// character was printed (the model prints a blank at construction). Three
+// VT100 behaviours it lacks are added by the filter: restore cursor brings
+// back the character sets and origin mode, 0x5F of the graphics set is a
+// blank, and the column switch clears the screen (see TTermInputFilter.h).
+// Not restored: a wrap pending at the last column when the cursor was saved
+// (libvterm does not expose it).
 //
 // Output: what the user types (characters as Windows-1252 bytes, cursor
 // keys in the current cursor-key mode) is delivered to OnOutput, and
@@ -53,8 +59,8 @@ struct TTermPos {
 
 // Keys that send the terminal's cursor-key sequences: ESC [ A .. ESC [ D and
 // ESC [ H, or ESC O A .. ESC O H while the far side has set application
-// cursor mode (DECCKM).
-enum class TTermKey { kUp, kDown, kRight, kLeft, kHome };
+// cursor mode (DECCKM); and back-tab (Shift+Tab), ESC [ Z.
+enum class TTermKey { kUp, kDown, kRight, kLeft, kHome, kBackTab };
 
 // What changed since the last TakeDamage().
 struct TTermDamage {
@@ -100,6 +106,8 @@ class TTermModel {
   // Copies row `row` (screen or scrollback, see above) into `out`, which
   // holds at least Columns() cells.
   void CopyRow(int row, std::span<TTermCell> out) const;
+  // How screen row `row` is painted (rows of the scrollback are normal).
+  TTermLineSize LineSize(int row) const;
   // The characters of row `row` without trailing blanks.
   std::u32string RowText(int row) const;
 

@@ -10,6 +10,22 @@
 // after it. Everything a row paints stays inside the row's cells, also at
 // fractional scale factors, so repainting one row never leaves part of a
 // caret in another.
+//
+// Text colour: each run's foreground is made readable on its background
+// (ReadableForeground, TTermContrast.h) before it is drawn, so any colour
+// the box asks for on any background keeps 4.5:1; black on white stays.
+// Underline is a fill along the cells' bottom, below the baseline; blink is
+// shown steadily, in italics.
+//
+// Drawn here, not from a font, so that lines join across cells at every
+// scale: the box-drawing lines of the DEC special graphics set (─│┌┐└┘├┤┬┴┼)
+// and its scan lines ⎺⎻⎼⎽, as fills on the cell's own edges; and its
+// control pictures ␉␌␍␊␤␋, which the usual fonts lack, as two small
+// letters, as a VT100 shows them.
+//
+// Double-width rows paint their first half of the cells at twice the
+// width; double-height rows the top or bottom half of those cells at twice
+// the width and height, clipped to the row.
 #pragma once
 
 #include <QFont>
@@ -17,7 +33,9 @@
 #include <QRawFont>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "terminal/TTermCell.h"
@@ -39,25 +57,41 @@ class TTermPainter {
 
   // Draws `cells` as one row whose top-left corner is at `origin`. The
   // caller has filled the area with the default background. The caret, if
-  // any, sits at column `caretColumn`.
+  // any, sits at column `caretColumn`; `size` is the row's line size
+  // (double rows show the first half of `cells`).
   void PaintRow(QPainter& painter, QPoint origin, std::span<const TTermCell> cells, int caretColumn,
-                TTermCaret caret) const;
+                TTermCaret caret, TTermLineSize size = TTermLineSize::kNormal) const;
+
+  // Characters drawn by the painter itself (see above).
+  static bool DrawnHere(char32_t c);
 
  private:
+  void PaintCells(QPainter& painter, QPoint origin, std::span<const TTermCell> cells,
+                  int caretColumn, TTermCaret caret) const;
   bool InMainFont(char32_t c) const;
+  QColor TextColor(TTermRgb fg, TTermRgb bg) const;
   std::size_t RunEnd(std::span<const TTermCell> cells, std::size_t begin) const;
   void PaintRun(QPainter& painter, QPoint origin, std::span<const TTermCell> run) const;
   void PaintCaret(QPainter& painter, QPoint origin, const TTermCell& cell, TTermCaret caret) const;
   static void PaintOutline(QPainter& painter, const QRect& rect, QColor color);
   void DrawChars(QPainter& painter, QPoint origin, std::span<const TTermCell> run,
                  QColor color) const;
+  void DrawSingle(QPainter& painter, QPoint origin, const TTermCell& cell, QColor color) const;
+  void DrawLineGlyph(QPainter& painter, const QRect& cell, char32_t c, QColor color) const;
+  void DrawControlPicture(QPainter& painter, const QRect& cell, char32_t c, QColor color) const;
   void DrawFallback(QPainter& painter, QPoint origin, const TTermCell& cell, QColor color) const;
+  void DrawUnderline(QPainter& painter, QPoint origin, int cells, QColor color) const;
 
   QFont font_;
-  std::array<QRawFont, 2> rawFonts_;  // regular, bold
+  QFont smallFont_;                   // the control pictures' letters
+  std::array<QRawFont, 4> rawFonts_;  // regular, bold, italic, bold italic
   int cellWidth_ = 1;
   int cellHeight_ = 1;
   int ascent_ = 0;
+  int underlineTop_ = 0;  // from the cell's top
+  int lineWidth_ = 1;     // of underline and drawn lines
+  // Readable foregrounds already worked out, by (fg << 24 | bg).
+  mutable std::unordered_map<std::uint64_t, TTermRgb> textColors_;
   // Reused for each run.
   mutable QString text_;
   mutable std::vector<quint32> glyphs_;

@@ -1,7 +1,9 @@
 // The terminal's 16 ANSI colours, chosen for its white background: every
 // colour, the "white" ones included, keeps at least 3:1 contrast against
 // white (WCAG 2 relative luminance), so text the box prints in yellow or
-// cyan stays readable. Default text stays black on white.
+// cyan stays readable. Default text stays black on white. On coloured
+// backgrounds the painter moves each cell's text colour further, as far as
+// it takes to read (ReadableForeground, TTermContrast.h).
 #pragma once
 
 #include <array>

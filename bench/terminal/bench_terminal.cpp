@@ -17,12 +17,19 @@
 //   text area/512B  as view/512B, rendering only the text area (the
 //             viewport, what the repaint timer repaints) without the
 //             scroll bars, whose look is the platform style's
+// Then, for a flood of costly sequences (scroll up 20 lines and fill the
+// screen with E, 4 chunks of 64 KiB, as closing the port may deliver them),
+// the longest the window is blocked: one model Feed of a whole chunk
+// (what ReceiveChunk did at once before the display was sliced), the
+// longest ReceiveChunk call and the longest event pass while the rest is
+// shown.
 // Run a Release build; figures vary with the machine and its load.
 #include <unistd.h>
 #include <vterm.h>
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -163,7 +170,12 @@ double ViewRate(const std::string& log, std::size_t chunk, std::size_t paintEver
         piece.assign(data, size);
         term.ReceiveChunk(piece);
       },
-      [&] { target.render(&image); }, paintEveryBytes);
+      [&] {
+        // What the view's zero timer would have interpreted by now.
+        if (term.DisplayPending()) term.FlushDisplay();
+        target.render(&image);
+      },
+      paintEveryBytes);
 }
 
 long ResidentBytes() {
@@ -179,6 +191,7 @@ double RenderMilliseconds(bool textAreaOnly) {
   term.resize(560, 296);
   term.show();
   term.ReceiveChunk(BootLog(8192));
+  term.FlushDisplay();
   QWidget& target = textAreaOnly ? *term.viewport() : term;
   QImage image(target.size(), QImage::Format_RGB32);
   constexpr int kRenders = 200;
@@ -217,6 +230,7 @@ void ReportMemory() {
   term.show();
   for (std::size_t pos = 0; pos < lines.size(); pos += 4096)
     term.ReceiveChunk(lines.substr(pos, 4096));
+  term.FlushDisplay();
   QImage image(term.size(), QImage::Format_RGB32);
   term.render(&image);
   const long viewGrowth = ResidentBytes() - before;
@@ -232,12 +246,52 @@ void ReportMemory() {
   std::printf("  RSS growth, TComTerminal (shown, painted): %6.1f MiB\n", viewGrowth / 1048576.0);
 }
 
+double Milliseconds(Clock::duration d) { return Seconds(d) * 1000.0; }
+
+void ReportCostlyFlood() {
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += "\x1b[20S\x1b#8";
+  chunk.resize(65536);
+  constexpr int kChunks = 4;
+  double feed = 0;
+  {
+    vorlix::TTermModel model;
+    for (int i = 0; i < kChunks; ++i) {
+      const Clock::time_point start = Clock::now();
+      model.Feed(chunk);
+      feed = std::max(feed, Milliseconds(Clock::now() - start));
+    }
+  }
+  vorlix::TComTerminal term;
+  term.resize(560, 296);
+  term.show();
+  double receive = 0;
+  double pass = 0;
+  const Clock::time_point begin = Clock::now();
+  for (int i = 0; i < kChunks; ++i) {
+    const Clock::time_point start = Clock::now();
+    term.ReceiveChunk(chunk);
+    receive = std::max(receive, Milliseconds(Clock::now() - start));
+  }
+  while (term.DisplayPending()) {
+    const Clock::time_point start = Clock::now();
+    QApplication::processEvents();
+    pass = std::max(pass, Milliseconds(Clock::now() - start));
+  }
+  std::printf("\nFlood of costly sequences, %d chunks of 64 KiB (all shown after %.0f ms)\n",
+              kChunks, Milliseconds(Clock::now() - begin));
+  std::printf("  baseline, one TTermModel::Feed of a chunk:  %7.1f ms\n", feed);
+  std::printf("  longest ReceiveChunk:                       %7.1f ms\n", receive);
+  std::printf("  longest event pass while it is shown:       %7.1f ms\n", pass);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ReportMemory();
+  ReportCostlyFlood();
   const std::string log = BootLog(kLogBytes);
   const std::string utf8 = vorlix::Cp1252ToUtf8(log);
   std::printf("\nIngest of a %zu KiB synthetic boot log; rates in MB/s (multiple of 25,600 B/s)\n",

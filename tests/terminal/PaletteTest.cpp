@@ -2,9 +2,12 @@
 // at least 3:1 contrast (WCAG 2), and the model paints text in them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "terminal/TTermContrast.h"
 #include "terminal/TTermModel.h"
 #include "terminal/TTermPalette.h"
 
@@ -55,6 +58,80 @@ TEST(Palette, TheModelPaintsSgrColoursFromIt) {
   EXPECT_EQ(model.Cell(0, 16).fg, TTermCell::kDefaultForeground);  // black on white stays
   EXPECT_EQ(model.Cell(0, 16).bg, TTermCell::kDefaultBackground);
 }
+
+// HSL hue of an sRGB colour in degrees, and its chroma (0 .. 255).
+double Hue(TTermRgb rgb) {
+  const int high = std::max({rgb.r, rgb.g, rgb.b});
+  const int low = std::min({rgb.r, rgb.g, rgb.b});
+  const double chroma = high - low;
+  if (high == rgb.r) return 60 * std::fmod((rgb.g - rgb.b) / chroma + 6, 6);
+  if (high == rgb.g) return 60 * ((rgb.b - rgb.r) / chroma + 2);
+  return 60 * ((rgb.r - rgb.g) / chroma + 4);
+}
+
+int Chroma(TTermRgb rgb) {
+  return std::max({rgb.r, rgb.g, rgb.b}) - std::min({rgb.r, rgb.g, rgb.b});
+}
+
+double HueDistance(double a, double b) {
+  const double d = std::fmod(std::abs(a - b), 360);
+  return std::min(d, 360 - d);
+}
+
+TEST(Contrast, TheLibraryFormulaMatchesTheTestsOwn) {
+  for (const TTermRgb fg : kTermPalette)
+    for (const TTermRgb bg : kTermPalette)
+      EXPECT_NEAR(ContrastRatio(fg, bg), Contrast(fg, bg), 1e-9);
+}
+
+TEST(Contrast, EveryPaletteAndExtremePairBecomesReadableKeepingItsHue) {
+  std::vector<TTermRgb> colours(kTermPalette.begin(), kTermPalette.end());
+  colours.push_back({255, 255, 255});
+  colours.push_back({0x80, 0x80, 0x80});
+  colours.push_back({0xFF, 0xFF, 0x00});
+  for (const TTermRgb fg : colours) {
+    for (const TTermRgb bg : colours) {
+      const TTermRgb out = ReadableForeground(fg, bg);
+      EXPECT_GE(Contrast(out, bg), kMinTextContrast);
+      if (Contrast(fg, bg) >= kMinTextContrast) {
+        EXPECT_EQ(out, fg);
+      }
+      // Hue is only defined, and kept within rounding, where there is colour.
+      if (Chroma(fg) >= 32 && Chroma(out) >= 32) {
+        EXPECT_LE(HueDistance(Hue(out), Hue(fg)), 4.0);
+      }
+    }
+  }
+}
+
+struct TPairCase {
+  const char* name;
+  TTermRgb fg;
+  TTermRgb bg;
+  TTermRgb expected;
+};
+
+const TPairCase kPairCases[] = {
+    {"BlackOnWhiteStays", {0, 0, 0}, {255, 255, 255}, {0, 0, 0}},
+    {"ReadablePairStays", {255, 255, 255}, {0, 0, 0xC8}, {255, 255, 255}},
+    {"GreyOnBlueGetsLighter", {0x76, 0x76, 0x76}, {0, 0, 0xC8}, {0xA3, 0xA3, 0xA3}},
+    {"BlueOnBlueGetsLighter", {0, 0, 0xC8}, {0, 0, 0xC8}, {0x98, 0x98, 0xFF}},
+    {"RedOnWhiteGetsNoDarker", {0xB4, 0, 0}, {255, 255, 255}, {0xB4, 0, 0}},
+    {"GreyOnWhiteGetsDarker", {0x8C, 0x8C, 0x8C}, {255, 255, 255}, {0x76, 0x76, 0x76}},
+};
+
+class ContrastPairs : public testing::TestWithParam<TPairCase> {};
+
+TEST_P(ContrastPairs, MovesLightnessAsLittleAsNeeded) {
+  const TPairCase& c = GetParam();
+  const TTermRgb out = ReadableForeground(c.fg, c.bg);
+  EXPECT_NEAR(out.r, c.expected.r, 1);
+  EXPECT_NEAR(out.g, c.expected.g, 1);
+  EXPECT_NEAR(out.b, c.expected.b, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ContrastPairs, testing::ValuesIn(kPairCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorlix

@@ -1,16 +1,22 @@
-// The console view painted at a fractional scale (QT_SCALE_FACTOR 1.5, and
-// 2 in a second run): what the view repaints bit by bit as output arrives
-// and the caret moves must equal a full repaint of the same state, so the
-// caret leaves no stray lines behind where cell edges fall between device
-// pixels.
+// The console view painted at whole and fractional scales (QT_SCALE_FACTOR
+// 1, 1.25, 1.5 and 2, one run each): what the view repaints bit by bit as
+// output arrives and the caret moves must equal a full repaint of the same
+// state, so the caret leaves no stray lines behind where cell edges fall
+// between device pixels; and the line-drawing characters join across cells
+// without gaps. No timer decides what is compared: received bytes are
+// displayed through FlushDisplay, and a render is taken once the view has
+// painted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "terminal/TComTerminal.h"
@@ -18,14 +24,42 @@
 namespace vorlix {
 namespace {
 
-void Settle() {
+bool WaitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 4 * TComTerminal::kRepaintIntervalMs) {
+  while (!done()) {
+    if (timer.elapsed() > 5000) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
+    QThread::msleep(1);
   }
+  return true;
 }
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// Displays what the view received and waits until it has painted the
+// damage (however late the event loop gets to it).
+bool PaintReceived(TComTerminal& term, const PaintCounter& paints) {
+  const int before = paints.Count();
+  term.FlushDisplay();
+  return WaitFor([&] { return paints.Count() > before; });
+}
+
+double ScaleFactor() { return qgetenv("QT_SCALE_FACTOR").toDouble(); }
 
 // What the window shows: the backing store's pixels (device pixels).
 QImage Shown(TComTerminal& term) {
@@ -44,14 +78,14 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 }
 
 TEST(ScaledPaint, BitByBitRepaintsEqualAFullRepaint) {
-  ASSERT_NE(qgetenv("QT_SCALE_FACTOR"), "");
   TComTerminal term;
+  const PaintCounter paints(term.viewport());
   term.resize(560, 296);
   term.show();
   term.activateWindow();
   term.setFocus();
-  Settle();
-  ASSERT_GT(term.devicePixelRatioF(), 1.0);
+  ASSERT_TRUE(WaitFor([&] { return term.hasFocus() && paints.Count() > 0; }));
+  ASSERT_EQ(term.devicePixelRatioF(), ScaleFactor());
   const std::string steps[] = {
       "dbox2> ",               // caret moves along the row
       "b",                     //
@@ -63,19 +97,76 @@ TEST(ScaledPaint, BitByBitRepaintsEqualAFullRepaint) {
       "\x1b[?25h\x1b[21;80H",  // shown again in the last cell
   };
   for (const bool focused : {true, false}) {  // block caret, then outline
-    if (!focused) term.clearFocus();          // (a focus change repaints all)
-    Settle();
+    if (!focused) {
+      const int before = paints.Count();
+      term.clearFocus();  // (a focus change repaints all)
+      ASSERT_TRUE(WaitFor([&] { return paints.Count() > before; }));
+    }
     for (const auto& step : steps) {
       term.ReceiveChunk(step);
-      Settle();
+      ASSERT_TRUE(PaintReceived(term, paints));
       const QImage bitByBit = Shown(term);
       term.viewport()->repaint();
-      Settle();
       const QImage full = Shown(term);
       EXPECT_EQ(DifferentPixels(bitByBit, full), 0)
           << "after " << testing::PrintToString(step) << (focused ? " (focused)" : "");
     }
   }
+}
+
+// Ink: anything but the white background.
+bool Inked(const QImage& image, int x, int y) {
+  return (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+}
+
+TEST(ScaledPaint, LineDrawingJoinsWithoutGaps) {
+  TComTerminal term;
+  const PaintCounter paints(term.viewport());
+  term.resize(560, 296);
+  term.show();
+  ASSERT_TRUE(WaitFor([&] { return paints.Count() > 0; }));
+  // A box of 10 x 8 cells with a cross inside, drawn in the DEC set.
+  std::string box = "\x1b[?25l\x1b(0\x1b[2;1Hlqqqqwqqqk";
+  for (int row = 3; row <= 8; ++row)
+    box += "\x1b[" + std::to_string(row) + ";1H" + (row == 5 ? "tqqqqnqqqu" : "x    x   x");
+  box += "\x1b[9;1Hmqqqqvqqqj\x1b(B";
+  term.ReceiveChunk(box);
+  ASSERT_TRUE(PaintReceived(term, paints));
+  const QImage shown = Shown(term);
+  const double scale = ScaleFactor();
+  const QSize cell = term.CellSize();
+  // Device pixel span of cell column `col` (or row) in x (or y).
+  auto span = [&](int index, int size) {
+    return std::pair{static_cast<int>(std::floor(index * size * scale)),
+                     static_cast<int>(std::ceil((index + 1) * size * scale)) - 1};
+  };
+  // Vertical lines in columns 0, 5 and 9, from the middle of row 1 to that of row 8.
+  for (const int col : {0, 5, 9}) {
+    const auto [left, right] = span(col, cell.width());
+    const int top = static_cast<int>((1.5 * cell.height()) * scale);
+    const int bottom = static_cast<int>((8.5 * cell.height()) * scale) - 1;
+    for (int y = top; y <= bottom; ++y) {
+      bool ink = false;
+      for (int x = left; x <= right && !ink; ++x) ink = Inked(shown, x, y);
+      ASSERT_TRUE(ink) << "gap in column " << col << " at device row " << y;
+    }
+  }
+  // Horizontal lines in rows 1, 4 and 8, from the middle of column 0 to that of column 9.
+  for (const int row : {1, 4, 8}) {
+    const auto [top, bottom] = span(row, cell.height());
+    const int left = static_cast<int>((0.5 * cell.width()) * scale);
+    const int right = static_cast<int>((9.5 * cell.width()) * scale) - 1;
+    for (int x = left; x <= right; ++x) {
+      bool ink = false;
+      for (int y = top; y <= bottom && !ink; ++y) ink = Inked(shown, x, y);
+      ASSERT_TRUE(ink) << "gap in row " << row << " at device column " << x;
+    }
+  }
+  // Inside the box's quarters nothing is drawn.
+  const auto [innerTop, innerBottom] = span(2, cell.height());
+  const auto [innerLeft, innerRight] = span(2, cell.width());
+  for (int y = innerTop; y <= innerBottom; ++y)
+    for (int x = innerLeft; x <= innerRight; ++x) EXPECT_FALSE(Inked(shown, x, y));
 }
 
 }  // namespace

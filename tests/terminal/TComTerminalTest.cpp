@@ -138,6 +138,8 @@ const TKeyCase kKeyCases[] = {
     {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "\r", false, "\r"},
     {"Backspace", Qt::Key_Backspace, kNone, "\b", false, "\x08"},
     {"Tab", Qt::Key_Tab, kNone, "\t", false, "\t"},
+    {"ShiftTabIsBackTab", Qt::Key_Backtab, Qt::ShiftModifier, "", false, "\x1b[Z"},
+    {"ShiftTabWithTextIsBackTab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", false, "\x1b[Z"},
     {"Escape", Qt::Key_Escape, kNone, "\x1b", false, "\x1b"},
     {"CtrlC", Qt::Key_C, Qt::ControlModifier, "\x03", false, "\x03"},
     {"AltLetterLeftToShortcuts", Qt::Key_X, Qt::AltModifier, "x", false, ""},
@@ -203,7 +205,7 @@ class TComTerminalScrollTest : public testing::Test {
   }
   QScrollBar& Bar() { return *term_.verticalScrollBar(); }
   bool WaitForBarToCatchUp() {
-    return WaitFor([&] { return Bar().maximum() == ExpectedMaximum(); });
+    return WaitFor([&] { return !term_.DisplayPending() && Bar().maximum() == ExpectedMaximum(); });
   }
   // Text of the line at the top of the view.
   std::string TopText() const {
@@ -372,6 +374,118 @@ TEST_F(TComTerminalPaintTest, ScrolledUpViewPaintsTheScrollback) {
   EXPECT_GT(DarkPixels(image, CellRect(0, 0)), 3);  // 'n'
   EXPECT_GT(DarkPixels(image, CellRect(0, 1)), 3);  // '0'
   EXPECT_EQ(DarkPixels(image, CellRect(0, 2)), 0);
+}
+
+// ---- the owner's gate ---------------------------------------------------------
+
+TEST(TComTerminalTest, ARefusedKeySendsNothingAndAGrantedOneSends) {
+  TComTerminal term;
+  std::string sent;
+  int asked = 0;
+  bool allow = false;
+  term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
+  term.MaySend = [&] {
+    ++asked;
+    return allow;
+  };
+  auto pressAll = [&] {
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_Up, ""}, std::pair{Qt::Key_Return, "\r"}}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QApplication::sendEvent(&term, &press);
+    }
+  };
+  pressAll();
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(sent, "");
+  allow = true;
+  pressAll();
+  EXPECT_EQ(asked, 6);
+  EXPECT_EQ(sent, "a\x1b[A\r");
+  QKeyEvent shiftOnly(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::sendEvent(&term, &shiftOnly);
+  EXPECT_EQ(asked, 6);  // a key that sends nothing asks nothing
+  allow = false;
+  QInputMethodEvent composed;
+  composed.setCommitString("x");
+  QApplication::sendEvent(&term, &composed);
+  EXPECT_EQ(asked, 7);
+  EXPECT_EQ(sent, "a\x1b[A\r");
+}
+
+// ---- received chunks: the log at once, the display in time-bounded slices ----
+
+// A clock that moves on by more than the budget each time it is read: the
+// view then feeds exactly one slice per event pass.
+std::int64_t SlowClock() {
+  static std::int64_t now = 0;
+  return now += 1000;
+}
+
+std::string Lines(char letter, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += std::string(9, letter) + "\r\n";
+  text.resize(bytes);
+  return text;
+}
+
+TEST(TComTerminalSlicing, TheLogGetsEveryChunkAtOnceAndTheScreenCatchesUpInOrder) {
+  TComTerminal term;
+  term.WorkClock = &SlowClock;
+  std::string log;
+  term.OnStrRecieved = [&](TComTerminal*, const std::string& str) { log += str; };
+  const std::size_t slice = TComTerminal::kDisplaySliceBytes;
+  const std::string first = Lines('a', 4 * slice) + "\x1b[1;31m";
+  const std::string second = "\x1b[5;5Hend\x1b[0m\0"s + Lines('b', slice);
+  term.ReceiveChunk(first);
+  EXPECT_EQ(log, first);
+  EXPECT_TRUE(term.DisplayPending());
+  EXPECT_EQ(ToUtf8(term.Model().RowText(0)), "aaaaaaaaa");
+  // One slice shown: its 11-byte lines, all but the screen's in the scrollback.
+  EXPECT_EQ(term.Model().ScrollbackSize(),
+            static_cast<int>(slice / 11) - (term.Model().Rows() - 1));
+  term.ReceiveChunk(second);
+  EXPECT_EQ(log, first + second);  // logged before anything is shown
+  ASSERT_TRUE(WaitFor([&] { return !term.DisplayPending(); }));
+  TTermModel reference;
+  reference.Feed(first + second);
+  for (int row = 0; row < reference.Rows(); ++row)
+    EXPECT_EQ(term.Model().RowText(row), reference.RowText(row)) << row;
+  EXPECT_EQ(term.Model().Cursor(), reference.Cursor());
+  EXPECT_EQ(term.Model().ScrollbackSize(), reference.ScrollbackSize());
+  EXPECT_EQ(term.Model().Cell(reference.Cursor().row, 0).fg,
+            reference.Cell(reference.Cursor().row, 0).fg);
+}
+
+TEST(TComTerminalSlicing, ASmallChunkIsShownAtOnceWhateverTheClockSays) {
+  TComTerminal term;
+  term.WorkClock = &SlowClock;
+  term.ReceiveChunk(std::string(TComTerminal::kDisplaySliceBytes - 4, 'x') + "\r\nok");
+  EXPECT_FALSE(term.DisplayPending());
+  EXPECT_EQ(ToUtf8(term.Model().RowText(term.Model().Cursor().row)), "ok");
+}
+
+TEST(TComTerminalSlicing, FlushDisplayShowsEverythingWaiting) {
+  TComTerminal term;
+  term.WorkClock = &SlowClock;
+  term.ReceiveChunk(NumberedLines(0, 300));
+  ASSERT_TRUE(term.DisplayPending());
+  term.FlushDisplay();
+  EXPECT_FALSE(term.DisplayPending());
+  EXPECT_EQ(ToUtf8(term.Model().RowText(term.Model().Rows() - 2)), "n299");
+}
+
+TEST(TComTerminalSlicing, WaitingDisplayIsDroppedWithTheView) {
+  std::string log;
+  {
+    TComTerminal term;
+    term.WorkClock = &SlowClock;
+    term.OnStrRecieved = [&](TComTerminal*, const std::string& str) { log += str; };
+    term.ReceiveChunk(Lines('z', 8 * TComTerminal::kDisplaySliceBytes));
+    ASSERT_TRUE(term.DisplayPending());
+  }
+  QApplication::processEvents();  // no pass runs for the gone view
+  EXPECT_EQ(log.size(), 8 * TComTerminal::kDisplaySliceBytes);
 }
 
 }  // namespace

@@ -50,14 +50,47 @@ const TFilterCase kFilterCases[] = {
      {"\x1b[?" + std::string(16, ';')},
      "\x1b[?" + std::string(15, ';') + "\x18;"},
     {"NineDigitsPass", {"\x1b[123456789;987654321H"}, "\x1b[123456789;987654321H"},
-    {"TenthDigitCancels",
-     {"\x1b[1;1234", "567890H"},
-     "\x1b[1;123456789\x18"
-     "0H"},
+    {"TenthDigitSaturates", {"\x1b[1;1234", "567890H"}, "\x1b[1;999999999H"},
+    {"LeadingZerosDoNotCount", {"\x1b[0000000007;0000", "000001HX"}, "\x1b[7;1HX"},
+    {"ZerosAloneStayZero", {"\x1b[000;0m"}, "\x1b[0;0m"},
+    {"EmptyParametersStayEmpty", {"\x1b[;5H"}, "\x1b[;5H"},
+    {"CancelledSequenceDropsHeldDigits", {"\x1b[12\x18x"}, "\x1b[\x18x"},
     {"IntermediateEndsParameters",
      {"\x1b[1 " + std::string(16, ';')},
      "\x1b[1 " + std::string(16, ';')},
-    {"CrInsideControlSequenceRuns", {"\x1b[1\r2J"}, "\x1b[1\r2J"},
+    {"CrInsideControlSequenceRuns", {"\x1b[1\r2J"}, "\x1b[\r12J"},
+    {"UnderscoreIsBlankInGraphicsSet", {"_\x1b(0_q\x1b(B_"}, "_\x1b(0 q\x1b(B_"},
+    {"UnderscoreIsBlankInShiftedGraphicsSet", {"\x1b)0\x0e_\x0f_"}, "\x1b)0\x0e \x0f_"},
+    {"RestoreCursorRestoresCharsets",
+     {"\x1b(0\x1b"
+      "7\x1b(B\x1b"
+      "8q"},
+     "\x1b(0\x1b"
+     "7\x1b(B\x1b"
+     "8\x1b[?6l\x1b"
+     "8\x1b(0\x1b)B\x0fq"},
+    {"RestoreCursorRestoresOriginModeAndShift",
+     {"\x1b[?6h\x1b)0\x0e\x1b"
+      "7\x1b[?6l\x0f\x1b"
+      "8"},
+     "\x1b[?6h\x1b)0\x0e\x1b"
+     "7\x1b[?6l\x0f\x1b"
+     "8\x1b[?6h\x1b"
+     "8\x1b(B\x1b)0\x0e"},
+    {"FullResetForgetsSavedCharsets",
+     {"\x1b(0\x1b"
+      "7\x1b"
+      "c\x1b"
+      "8"},
+     "\x1b(0\x1b"
+     "7\x1b"
+     "c\x1b"
+     "8\x1b[?6l\x1b"
+     "8\x1b(B\x1b)B\x0f"},
+    {"ColumnSwitchClearsAndHomes",
+     {"\x1b[?3h\x1b[?1;3l"},
+     "\x1b[?3h\x1b[r\x1b[2J\x1b[H\x1b[?1;3l\x1b[r\x1b[2J\x1b[H"},
+    {"OtherPrivateModesAddNothing", {"\x1b[?25l\x1b[3h"}, "\x1b[?25l\x1b[3h"},
     {"FifteenSeparatorsPass",
      {"\x1b[" + std::string(15, ';') + "m"},
      "\x1b[" + std::string(15, ';') + "m"},

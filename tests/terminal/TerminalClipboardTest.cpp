@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QStyleHints>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,25 @@ class TerminalClipboardTest : public ::testing::Test {
     Mouse(QEvent::MouseButtonPress, CellCentre(row1, col1), Qt::LeftButton, Qt::LeftButton);
     Mouse(QEvent::MouseMove, CellCentre(row2, col2), Qt::NoButton, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, CellCentre(row2, col2), Qt::LeftButton, Qt::NoButton);
+  }
+
+  // A press (or double click) with an explicit event time, so that telling
+  // a triple click does not depend on the clock.
+  void Click(QEvent::Type type, int row, int col, std::uint64_t timestamp) {
+    const QPoint at = CellCentre(row, col);
+    QMouseEvent event(type, at, term_.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(term_.viewport(), &event);
+  }
+
+  // What Qt delivers for a double click at `timestamp`.
+  void DoubleClick(int row, int col, std::uint64_t timestamp) {
+    Click(QEvent::MouseButtonPress, row, col, timestamp);
+    Click(QEvent::MouseButtonRelease, row, col, timestamp + 1);
+    Click(QEvent::MouseButtonDblClick, row, col, timestamp + 2);
+    Click(QEvent::MouseButtonRelease, row, col, timestamp + 3);
   }
 
   void Key(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
@@ -137,6 +158,89 @@ TEST_F(TerminalClipboardTest, PastedTextGoesOutAsTypedBytesInOnePiece) {
   sent_.clear();
   Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
   EXPECT_TRUE(sent_.empty());  // nothing to send, nothing sent
+}
+
+TEST_F(TerminalClipboardTest, ADoubleClickSelectsAWordATripleClickTheLine) {
+  term_.ReceiveChunk("  root@dbox2:~# cat /proc/mtd (flash)  \r\nnext");
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  struct Row {
+    int col;
+    const char* word;
+  };
+  const Row rows[] = {
+      {2, "root@dbox2:~#"},
+      {14, "root@dbox2:~#"},
+      {17, "cat"},
+      {22, "/proc/mtd"},
+      {31, "flash"},
+      {30, ""},
+      {0, ""},
+  };
+  std::uint64_t time = 1000;
+  for (const auto& row : rows) {
+    time += 10 * interval;
+    DoubleClick(0, row.col, time);
+    EXPECT_EQ(term_.SelectedText().toStdString(), row.word) << row.col;
+  }
+  time += 10 * interval;
+  DoubleClick(0, 17, time);
+  Click(QEvent::MouseButtonPress, 0, 17, time + interval);  // the third click
+  Click(QEvent::MouseButtonRelease, 0, 17, time + interval + 1);
+  EXPECT_EQ(term_.SelectedText().toStdString(), "  root@dbox2:~# cat /proc/mtd (flash)");
+  time += 10 * interval;
+  DoubleClick(0, 17, time);
+  Click(QEvent::MouseButtonPress, 0, 17, time + 3 * interval);  // too late: a new click
+  Click(QEvent::MouseButtonRelease, 0, 17, time + 3 * interval + 1);
+  EXPECT_EQ(term_.SelectedText(), QString());
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(TerminalClipboardTest, ARefusedPasteNeverReadsTheClipboard) {
+  QGuiApplication::clipboard()->setText(QString(TComTerminal::kMaxPasteChars + 1, u'x'));
+  int refusals = 0;
+  int asked = 0;
+  term_.OnPasteRefused = [&](const QString&) { ++refusals; };
+  term_.MaySend = [&] {
+    ++asked;
+    return false;
+  };
+  Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  Key(Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(refusals, 0);  // had it been read, its size would have been refused
+  EXPECT_TRUE(sent_.empty());
+  term_.MaySend = [&] {
+    ++asked;
+    return true;
+  };
+  Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  EXPECT_EQ(refusals, 1);
+}
+
+TEST_F(TerminalClipboardTest, APasteBeyondTheLimitIsRefusedWholeWithItsText) {
+  std::vector<QString> refusals;
+  term_.OnPasteRefused = [&](const QString& message) { refusals.push_back(message); };
+  const QString atLimit(TComTerminal::kMaxPasteChars, u'a');
+  QGuiApplication::clipboard()->setText(atLimit);
+  Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].size(), static_cast<std::size_t>(TComTerminal::kMaxPasteChars));
+  EXPECT_TRUE(refusals.empty());
+  sent_.clear();
+  QGuiApplication::clipboard()->setText(atLimit + "b");
+  Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(refusals, std::vector<QString>{QString::fromUtf8(
+                          "Der Text in der Zwischenablage ist zu lang zum Einfügen: höchstens "
+                          "65536 Zeichen")});
+}
+
+TEST_F(TerminalClipboardTest, OnADoubleWidthRowAClickHitsTheWideCell) {
+  term_.ReceiveChunk("\x1b#6abc def\r\nabc def");
+  DoubleClick(0, 9, 1000);  // the wide "e" of "def" spans cells 8 and 9
+  EXPECT_EQ(term_.SelectedText().toStdString(), "def");
+  DoubleClick(1, 9, 5000);  // the normal row below: cell 9 is blank
+  EXPECT_EQ(term_.SelectedText(), QString());
 }
 
 }  // namespace
