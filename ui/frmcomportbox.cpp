@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <stdexcept>
 
 #include "console/ConsoleCommands.h"
 #include "console/TTransferEngine.h"
@@ -205,12 +206,18 @@ void TFormComport::WireTerminal() {
   ComTerminal1->OnSendBytes = [this](const std::string& bytes) {
     RunHandler(runner_, [&] { SendTyped(bytes); });
   };
+  // Asked before a key or a paste does any work: while an image streams
+  // nothing is read from the clipboard and nothing is sent.
+  ComTerminal1->MaySend = [this] { return !(engine_->StreamsImage() && RefusedDuringTransfer()); };
+  ComTerminal1->OnPasteRefused = [this](const QString& message) {
+    RunHandler(runner_, [&] { throw std::runtime_error(message.toStdString()); });
+  };
 }
 
 // Typed and pasted bytes queue behind each other in the engine; they are
 // refused only while an image streams.
 void TFormComport::SendTyped(const std::string& bytes) {
-  if (engine_->StreamsImage() && RefusedDuringTransfer()) return;
+  if (engine_->StreamsImage() && RefusedDuringTransfer()) return;  // started meanwhile
   if (!ComPort->Connected()) return;
   engine_->SendTyped(bytes);
 }
