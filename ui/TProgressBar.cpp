@@ -62,6 +62,10 @@ void TProgressBar::EndTransfer() {
   ShowTexts(TransferEndCaption(figures), TransferEndTip(figures));
 }
 
+void TProgressBar::ClearTexts() {
+  if (!transferring_) ShowTexts(QString(), QString());
+}
+
 void TProgressBar::RefreshWhenDue() {
   stepsToClockCheck_ = kStepsPerClockCheck;
   if (started_.elapsed() - refreshedAtMs_ >= kRefreshMs) Refresh();

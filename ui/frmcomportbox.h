@@ -7,10 +7,10 @@
 //
 // While an image is being sent, or another handler's write waits for the
 // line (TTransferState), actions that would put foreign bytes into the
-// stream or move it to another rate or port are refused with a beep
-// ("schließen" still stops it), and closing the window stops it before the
-// window goes. Waiting writes keep processing events, so "Beenden" and the
-// close box work while a box does not read.
+// stream or move it to another rate or port are refused with a beep and a
+// note at the refused control ("schließen" still stops it), and closing the window stops it before
+// the window goes. Waiting writes keep processing events, so "Beenden" and the close box work while
+// a box does not read.
 #pragma once
 
 #include <QWidget>
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "console/TTransferState.h"
-#include "ui/THandlerRunner.h"
+#include "serial/THandlerRunner.h"
 
 class QLabel;
 class QPushButton;
@@ -90,17 +90,16 @@ class TFormComport : public QWidget {
   class TDownloadHostImpl;
 
   void SetUpWindow();
-  QPoint PlaceOnScreen() const;
   void CreateControls();
   void SetUpPort();
   void WireButtons();
   void WireTerminal();
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
   void SendTyped(const std::string& bytes);
-  bool RefusedDuringTransfer();
+  bool RefusedDuringTransfer(QWidget* at);
   bool WhilePortWaits();
   void RunOnPort(const std::function<void()>& operation);
-  void RunCommand(const TConsoleCommand& command);
+  void RunCommand(const TConsoleCommand& command, QWidget* at);
 
   THandlerRunner runner_;
   // Declared after ComPort, so it goes before the port it watches.
