@@ -21,27 +21,11 @@ void KeepSettingsOffDisk() {
 TOpenDialog::TOpenDialog(QWidget* owner) : owner_(owner) { KeepSettingsOffDisk(); }
 
 bool TOpenDialog::Execute() {
-  const std::optional<QString> chosen = Answer ? Answer() : Ask();
+  const std::optional<QString> chosen =
+      Answer ? Answer() : std::optional<QString>(QFileDialog::getOpenFileName(owner_));
   if (!chosen || chosen->isEmpty()) return false;
   fileName_ = *chosen;
   return true;
-}
-
-QFileDialog& TOpenDialog::Dialog() {
-  if (dialog_.isNull()) {
-    dialog_ = new QFileDialog(owner_);
-    dialog_->setFileMode(QFileDialog::ExistingFile);
-    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-  }
-  return *dialog_;
-}
-
-std::optional<QString> TOpenDialog::Ask() {
-  QFileDialog& dialog = Dialog();
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return std::nullopt;
-  return files.first();
 }
 
 }  // namespace vorlix

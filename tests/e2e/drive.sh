@@ -327,9 +327,17 @@ e2e_click() {
 }
 
 # e2e_other_window: the id of a visible window of the program other than
-# the main window (a dialog or a message box), or nothing.
+# the main window (a dialog or a message box), or nothing. Windows the
+# window manager does not manage (override-redirect: the note the window
+# shows at a control, tooltips) are not dialogs and are passed over.
 e2e_other_window() {
-  xdotool search --onlyvisible --pid "$E2E_VORLIX_PID" 2>/dev/null | grep -vx "$E2E_WIN" | head -n 1
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$E2E_VORLIX_PID" 2>/dev/null); do
+    [[ "$window" == "$E2E_WIN" ]] && continue
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
+    echo "$window"
+    return 0
+  done
 }
 
 e2e_has_other_window() {

@@ -13,7 +13,7 @@
 #               bytes it copied;
 #             - a complete "dl" ends with "fertig"; a refused image after it
 #               leaves the bar's text empty, not "fertig";
-#             - while an image is sent (the box stops reading), "chorus" and
+#             - while an image is sent (at 9600 baud), "chorus" and
 #               "baud 115" say at the button why nothing happens;
 #             - after the run, which used the file dialog, the home folder
 #               holds no file.
@@ -33,7 +33,7 @@ SCENARIO=$1 VORLIX=$2 BOXSIM=$3 PROBE=$4 WORKDIR=$5
 GERMAN=(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 LANGUAGE=de)
 REFUSED='Während der Übertragung nicht möglich'
 SMALL_SIZE=4096
-BIG_SIZE=524288 # far beyond what the pty holds once the box stops reading
+BIG_SIZE=524288 # minutes at 9600 baud, stopped by "schließen"
 
 e2e_on_failure() {
   local file
@@ -65,17 +65,28 @@ quit_program() {
 # past the last pixel) from the window's client place and the frame
 # extents the window manager gives it.
 frame_geometry() {
-  local extents l r t b WINDOW X Y WIDTH HEIGHT SCREEN
+  local extents l r t b X Y WIDTH HEIGHT
   extents=$(xprop -id "$E2E_WIN" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p')
   [[ -n "$extents" ]] || return 1
   IFS=', ' read -r l r t b <<<"$extents"
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WIN")"
+  read -r X Y WIDTH HEIGHT <<<"$(client_geometry)"
   FRAME_LEFT=$((X - l)) FRAME_TOP=$((Y - t)) FRAME_RIGHT=$((X + WIDTH + r)) FRAME_BOTTOM=$((Y + HEIGHT + b))
   FRAME_TITLE=$t
 }
 
-# frame_settled WANT_LEFT WANT_TOP_EXPR: the frame is where it should be
-# (the program places it again once it knows the frame).
+# client_geometry: the window's client area on the screen as "X Y WIDTH
+# HEIGHT", as the X server has it (xwininfo's absolute position).
+client_geometry() {
+  xwininfo -id "$E2E_WIN" | awk -F: '
+    /Absolute upper-left X/ { x = $2 + 0 }
+    /Absolute upper-left Y/ { y = $2 + 0 }
+    /^ *Width/ { w = $2 + 0 }
+    /^ *Height/ { h = $2 + 0 }
+    END { print x, y, w, h }'
+}
+
+# frame_at LEFT TOP: the frame's top-left corner is there (the program
+# places the window again once the window manager has framed it).
 frame_at() {
   frame_geometry && ((FRAME_LEFT == $1 && FRAME_TOP == $2))
 }
@@ -97,16 +108,24 @@ frame_on() {
   check "1024 x $height: the frame's top is at $expected_top" [ "$FRAME_TOP" -eq "$expected_top" ]
   check "1024 x $height: the whole frame is on the screen" \
     [ "$FRAME_TOP" -ge 0 -a "$FRAME_BOTTOM" -le "$height" -a "$FRAME_RIGHT" -le 1024 ]
-  check "1024 x $height: the window manager offers no maximise" \
-    bash -c "! xprop -id $E2E_WIN _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
-  check "1024 x $height: ... but minimise and close" \
-    bash -c "xprop -id $E2E_WIN _NET_WM_ALLOWED_ACTIONS | grep -q MINIMIZE.*CLOSE\|CLOSE.*MINIMIZE"
+  check "1024 x $height: the window manager offers no maximise" allowed_actions_lack MAXIMIZE
+  check "1024 x $height: ... but minimise and close" allowed_actions_have MINIMIZE CLOSE
   quit_program
-  check "1024 x $height: \"Beenden\", on the screen's last rows, ends the program" \
+  check "1024 x $height: \"Beenden\" (its row on the screen) ends the program" \
     [ "$E2E_VORLIX_STATUS" -eq 0 ]
   e2e_cleanup
   E2E_PIDS=()
 }
+
+# allowed_actions_have ACTION...: the window manager allows each action
+# (_NET_WM_ACTION_<ACTION>) on the window; allowed_actions_lack WORD: none
+# of the allowed actions contains WORD.
+allowed_actions() { xprop -id "$E2E_WIN" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p' | tr -d ' ' | tr , '\n'; }
+allowed_actions_have() {
+  local action
+  for action in "$@"; do allowed_actions | grep -qx "_NET_WM_ACTION_$action" || return 1; done
+}
+allowed_actions_lack() { ! allowed_actions | grep -q "$1"; }
 
 scenario_frame() {
   frame_on 600
@@ -138,13 +157,18 @@ note_at() {
 ring_pixels() {
   local left top width height
   read -r left top width height <<<"${E2E_CONTROL[$2]}"
-  convert "$1" -crop "${width}x${height}+${left}+${top}" +repage \
-    \( +clone -fill black -colorize 100 -fill white -draw "rectangle 2,2 $((width - 3)),$((height - 3))" \) \
-    -compose over -composite txt:- | tail -n +2 | awk '{print $3}' | sort | uniq -c | sort -rn | head -n 8
+  convert "$1" -crop "${width}x${height}+${left}+${top}" +repage txt:- |
+    awk -v w="$width" -v h="$height" -F'[,: ]+' '
+      NR > 1 && ($1 < 2 || $1 >= w - 2 || $2 < 2 || $2 >= h - 2) {
+        for (i = 3; i <= NF; i++) if ($i ~ /^#/) print $1, $2, $i
+      }'
 }
 
+# The window is given the focus as a window manager gives it a new window;
+# the pointer is moved off the buttons (no hover).
 focus_frame_from_start() {
-  xdotool mousemove 0 0 # no hover on any button
+  xdotool windowfocus --sync "$E2E_WIN"
+  xdotool mousemove 0 0
   sleep 0.3
   e2e_screenshot "$E2E_WORK/start.png"
   ring_pixels "$E2E_WORK/start.png" Beenden >"$E2E_WORK/ring-beenden.txt"
@@ -174,6 +198,9 @@ clipboard_note() {
 
 german_number() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|\.\)/\1.\2\3/; ta'; }
 
+# bar_tells_bytes_sent: the bar's last tooltip tells the bytes sent.
+bar_tells_bytes_sent() { tail -n 1 "$E2E_WORK/bar.txt" | grep -q ' Bytes gesendet'; }
+
 # bar_text: the bar's text in the probe's last record.
 bar_text() { tail -n 1 "$E2E_WORK/bar.txt" | cut -f 2; }
 
@@ -200,7 +227,8 @@ refusals_during_transfer() {
   e2e_click Button2
   e2e_choose_file "$E2E_WORK/big.bin"
   e2e_wait_log_bytes 20 "$from" 'dl 800000\r'
-  # The box has stopped reading: the transfer waits for the line.
+  # At 9600 baud the box takes the image for minutes.
+  e2e_wait_for 20 "the transfer to run" bar_tells_bytes_sent
   for control in Button4 Button1; do
     before=$(notes_seen)
     e2e_click "$control"
@@ -228,10 +256,7 @@ scenario_session() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   head -c "$SMALL_SIZE" /dev/urandom >"$E2E_WORK/small.bin"
   head -c "$BIG_SIZE" /dev/urandom >"$E2E_WORK/big.bin"
-  # The box stops reading within the big image: after the first image, the
-  # command of the refused one, and a few bytes of the big one.
-  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" \
-    --stop-reading-after $((10 + SMALL_SIZE + 10 + 10 + 1000))
+  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
   start_program "${GERMAN[@]}"

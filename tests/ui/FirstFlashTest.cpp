@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSettings>
@@ -151,7 +150,7 @@ TEST_F(FormTest, OnTheTestScreenTheFrameOpensAtTheDesignPosition) {
             QPoint(349, 201) + QPoint(FrameOf(&form).left(), FrameOf(&form).top()));
 }
 
-TEST_F(FormTest, TheFileDialogWritesNoSettingsAndStaysForTheRun) {
+TEST_F(FormTest, TheFileDialogFindsNoPlaceToWriteItsSettings) {
   const QSettings settings(QSettings::UserScope, "QtProject");
   EXPECT_TRUE(settings.fileName().startsWith(TOpenDialog::kNoSettingsPath))
       << settings.fileName().toStdString();
@@ -161,11 +160,6 @@ TEST_F(FormTest, TheFileDialogWritesNoSettingsAndStaysForTheRun) {
     writer.sync();
     EXPECT_NE(writer.status(), QSettings::NoError) << "nowhere to write to";
   }
-  QFileDialog& dialog = form.OpenDialog->Dialog();
-  EXPECT_EQ(&form.OpenDialog->Dialog(), &dialog) << "one dialog for the run";
-  EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
-  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
-  EXPECT_TRUE(dialog.nameFilters().join("").contains("*")) << "no file-type filter";
 }
 
 // ---- during and after a transfer
