@@ -7,11 +7,13 @@
 // ~/.config on Linux), written when a dialog goes. So the user-scope
 // settings files of this process are pointed at a read-only place
 // (kNoSettingsPath), where nothing is read from and the dialog's write
-// fails quietly. Within the run the dialog still opens in the folder it
-// was last left in (Qt keeps that in memory). (On Windows Qt keeps those
-// settings in the registry, which this leaves as it is.)
+// fails quietly. Within the run the dialog keeps what those settings keep
+// (folder, history, view, column widths): each dialog starts from the state
+// the last one was left in (State()). (On Windows Qt keeps those settings
+// in the registry, which this leaves as it is.)
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -30,14 +32,20 @@ class TOpenDialog {
   // Shows the dialog; true with FileName() set when a file was chosen.
   bool Execute();
   const QString& FileName() const { return fileName_; }
+  // The state the last dialog was left in (Qt's saveState: folder,
+  // history, view); empty before the first.
+  const QByteArray& State() const { return state_; }
 
   // When set, Execute() asks this instead of showing the dialog; nothing
   // means the user cancelled.
   std::function<std::optional<QString>()> Answer;
 
  private:
+  std::optional<QString> Ask();
+
   QWidget* owner_;
   QString fileName_;
+  QByteArray state_;
 };
 
 }  // namespace vorlix

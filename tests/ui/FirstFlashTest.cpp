@@ -5,7 +5,11 @@
 // dialog keeps its settings off the disk.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QSettings>
@@ -160,6 +164,49 @@ TEST_F(FormTest, TheFileDialogFindsNoPlaceToWriteItsSettings) {
     writer.sync();
     EXPECT_NE(writer.status(), QSettings::NoError) << "nowhere to write to";
   }
+}
+
+// The next dialog of the run opens as the last one was left: its folder,
+// its history and the view the user chose, as Qt's settings would have
+// kept them.
+TEST(OpenDialog, TheNextDialogStartsWhereTheLastWasLeft) {
+  const std::string folder = ::testing::TempDir() + "vorlix-dialog-" + std::to_string(getpid());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const QString file = QString::fromStdString(folder + "/image.bin");
+  std::ofstream(file.toStdString()) << "x";
+  QWidget owner;
+  TOpenDialog open(&owner);
+  QString shownIn;
+  QStringList history;
+  QFileDialog::ViewMode view = QFileDialog::Detail;
+  const auto answer = [&](bool choose) {
+    QTimer::singleShot(0, [&, choose] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shownIn = dialog->directory().absolutePath();
+      history = dialog->history();
+      view = dialog->viewMode();
+      if (choose) {
+        dialog->setViewMode(QFileDialog::List);  // the user's choice of view
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else {
+        dialog->reject();
+      }
+    });
+  };
+  answer(true);
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(view, QFileDialog::Detail) << "the first dialog shows Qt's default view";
+  EXPECT_EQ(open.FileName(), file);
+  EXPECT_FALSE(open.State().isEmpty());
+  answer(false);
+  EXPECT_FALSE(open.Execute()) << "cancelled";
+  EXPECT_EQ(shownIn, QFileInfo(file).absolutePath());
+  EXPECT_EQ(view, QFileDialog::List) << "the view the user chose";
+  EXPECT_TRUE(history.contains(QFileInfo(file).absolutePath())) << history.join(", ").toStdString();
+  std::remove(file.toStdString().c_str());
+  QDir().rmdir(QString::fromStdString(folder));
 }
 
 // ---- during and after a transfer
