@@ -113,8 +113,7 @@ frame_on() {
   quit_program
   check "1024 x $height: \"Beenden\" (its row on the screen) ends the program" \
     [ "$E2E_VORLIX_STATUS" -eq 0 ]
-  e2e_cleanup
-  E2E_PIDS=()
+  e2e_cleanup # the display and the window manager of this screen size
 }
 
 # allowed_actions_have ACTION...: the window manager allows each action
@@ -142,7 +141,7 @@ notes_seen() { wc -l <"$E2E_WORK/notes.txt"; }
 # right above it where the screen ends), starting at its left edge.
 note_at() {
   local text x y w h left top width height below above
-  IFS=$'\t' read -r text x y w h <<<"$(note_line "$1")"
+  IFS=$'\t' read -r text x y _ h <<<"$(note_line "$1")"
   read -r left top width height <<<"${E2E_CONTROL[$3]}"
   below=$((E2E_WIN_Y + top + height + 2))
   above=$((E2E_WIN_Y + top - 2 - h))
