@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 namespace vorlix {
@@ -12,8 +13,7 @@ TNote::TNote(QWidget* owner)
   setObjectName("TNote");
   setForegroundRole(QPalette::ToolTipText);
   setBackgroundRole(QPalette::ToolTipBase);
-  setPalette(
-      QPalette(palette().color(QPalette::ToolTipText), palette().color(QPalette::ToolTipBase)));
+  setPalette(QToolTip::palette());
   setAutoFillBackground(true);
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setMargin(style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this) + 1);

@@ -234,6 +234,7 @@ refusals_during_transfer() {
     e2e_wait_for 10 "a note at $control" notes_more_than "$before"
     check "during the transfer, $control says \"$REFUSED\" at the button" \
       note_at $((before + 1)) "$REFUSED" "$control"
+    import -window root "$E2E_WORK/refused-$control.png" # for a look
   done
   e2e_click Button6 # "schließen" stops the transfer; an error box may tell so
   if e2e_poll 10 e2e_has_other_window; then close_error_box "the error box of the stopped transfer"; fi
