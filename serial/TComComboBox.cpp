@@ -11,9 +11,9 @@ TComComboBox::TComComboBox(TComProperty property, QWidget* parent)
   connect(this, &QComboBox::activated, this, &TComComboBox::ApplyPicked);
 }
 
-void TComComboBox::SetComPort(TComPort* port, TComGuard guard) {
+void TComComboBox::SetComPort(TComPort* port, THandlerRunner runner) {
   port_ = port;
-  guard_ = std::move(guard);
+  runner_ = std::move(runner);
   Fill();
   SelectText(PortValueText());
 }
@@ -33,17 +33,9 @@ void TComComboBox::Fill() {
     }
     return;
   }
-  Guarded([this] {
+  RunHandler(runner_, [this] {
     for (const auto& name : EnumComPorts()) addItem(QString::fromStdString(name));
   });
-}
-
-void TComComboBox::Guarded(const std::function<void()>& code) {
-  if (guard_) {
-    guard_(code);
-  } else {
-    code();
-  }
 }
 
 void TComComboBox::SelectText(const QString& text) {
@@ -71,7 +63,7 @@ void TComComboBox::ApplyPicked(int index) {
   appliedIndex_ = index;
   if (port_ == nullptr || index < 0) return;
   const std::string text = itemText(index).toStdString();
-  Guarded([this, text] {
+  RunHandler(runner_, [this, text] {
     if (property_ == TComProperty::cpPort) {
       port_->SetPort(text);
     } else if (const auto rate = BaudRateFromText(text)) {

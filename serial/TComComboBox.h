@@ -11,15 +11,13 @@
 #include <QComboBox>
 #include <functional>
 
+#include "serial/THandlerRunner.h"
+
 namespace vorlix {
 
 class TComPort;
 
 enum class TComProperty { cpPort, cpBaudRate };
-
-// Runs a piece of the picker's code that may fail (reading the port list,
-// applying a choice) so that the failure is shown and the picker goes on.
-using TComGuard = std::function<void(const std::function<void()>&)>;
 
 class TComComboBox : public QComboBox {
   Q_OBJECT
@@ -29,9 +27,9 @@ class TComComboBox : public QComboBox {
 
   // Binds the picker to `port`, fills it and selects the port's current
   // value (nothing when the list lacks it). Port names are read and choices
-  // applied through `guard`, so "Registry error" and the port's errors
-  // reach the error box.
-  void SetComPort(TComPort* port, TComGuard guard);
+  // applied through `runner`, so "Registry error" and the port's errors
+  // reach the error box and the picker goes on.
+  void SetComPort(TComPort* port, THandlerRunner runner);
 
   // Asked before a user's choice is applied; returning false refuses it and
   // the picker returns to its previous entry.
@@ -48,9 +46,7 @@ class TComComboBox : public QComboBox {
 
   TComProperty property_;
   TComPort* port_ = nullptr;
-  void Guarded(const std::function<void()>& code);
-
-  TComGuard guard_;
+  THandlerRunner runner_;
   int appliedIndex_ = -1;
 };
 

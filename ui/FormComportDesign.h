@@ -1,5 +1,7 @@
 // The design values of the main window: its properties and one row per
 // control (position and size in pixels of the client area, text, tab order).
+// The window places its controls and sets its focus chain from these rows
+// (the kind of each control is in the code that makes it).
 #pragma once
 
 #include <array>
@@ -20,46 +22,33 @@ inline constexpr std::string_view kFontStandIn = "Liberation Sans";
 inline constexpr std::string_view kFontSuccessor = "Microsoft Sans Serif";
 inline constexpr int kFontPixelHeight = 11;
 
-enum class TControlKind {
-  Label,
-  PortPicker,
-  BaudPicker,
-  Button,
-  Panel,
-  Terminal,
-  Bevel,
-  ProgressBar
-};
-
 inline constexpr int kNoTab = -1;
 
 struct TControlDesign {
   std::string_view name;
-  TControlKind kind;
   int left, top, width, height;  // the terminal's position is within Panel1
   std::string_view text;
-  int tabOrder;  // among its siblings; kNoTab for controls that take no focus
+  int tabOrder;  // among its siblings; kNoTab for controls outside the chain
 };
 
-using K = TControlKind;
 inline constexpr std::array<TControlDesign, 17> kControls{{
-    {"Label1", K::Label, 16, 16, 42, 13, "Comport:", kNoTab},
-    {"Label2", K::Label, 96, 16, 46, 13, "Baudrate:", kNoTab},
-    {"ComComboBox1", K::PortPicker, 16, 32, 73, 21, "COM1", 8},
-    {"ComComboBox2", K::BaudPicker, 96, 32, 81, 21, "9600", 11},
-    {"Button5", K::Button, 192, 24, 75, 25, "öffnen", 9},
-    {"Button6", K::Button, 272, 24, 75, 25, "schließen", 10},
-    {"LabelComport", K::Label, 16, 64, 127, 13, "Comportausgabe der dbox:", kNoTab},
-    {"Panel1", K::Panel, 16, 80, 562, 298, "", 1},
-    {"ComTerminal1", K::Terminal, 1, 1, 560, 296, "", 0},
-    {"Bevel1", K::Bevel, 16, 376, 563, 9, "", kNoTab},
-    {"ButtonClipboard", K::Button, 16, 392, 169, 25, "Log in Zwischenablage kopieren", 2},
-    {"Beenden", K::Button, 504, 392, 75, 25, "Beenden", 0},
-    {"Button1", K::Button, 16, 432, 75, 25, "baud 115", 3},
-    {"Button2", K::Button, 104, 432, 75, 25, "dl", 4},
-    {"Button3", K::Button, 192, 432, 75, 25, "baud 9600", 5},
-    {"Button4", K::Button, 280, 432, 75, 25, "chorus", 6},
-    {"pb", K::ProgressBar, 384, 432, 198, 25, "", 7},
+    {"Label1", 16, 16, 42, 13, "Comport:", kNoTab},
+    {"Label2", 96, 16, 46, 13, "Baudrate:", kNoTab},
+    {"ComComboBox1", 16, 32, 73, 21, "COM1", 8},
+    {"ComComboBox2", 96, 32, 81, 21, "9600", 11},
+    {"Button5", 192, 24, 75, 25, "öffnen", 9},
+    {"Button6", 272, 24, 75, 25, "schließen", 10},
+    {"LabelComport", 16, 64, 127, 13, "Comportausgabe der dbox:", kNoTab},
+    {"Panel1", 16, 80, 562, 298, "", 1},
+    {"ComTerminal1", 1, 1, 560, 296, "", 0},
+    {"Bevel1", 16, 376, 563, 9, "", kNoTab},
+    {"ButtonClipboard", 16, 392, 169, 25, "Log in Zwischenablage kopieren", 2},
+    {"Beenden", 504, 392, 75, 25, "Beenden", 0},
+    {"Button1", 16, 432, 75, 25, "baud 115", 3},
+    {"Button2", 104, 432, 75, 25, "dl", 4},
+    {"Button3", 192, 432, 75, 25, "baud 9600", 5},
+    {"Button4", 280, 432, 75, 25, "chorus", 6},
+    {"pb", 384, 432, 198, 25, "", 7},
 }};
 
 // The row of the control named `name` (it exists: names come from the table).

@@ -1,8 +1,19 @@
 // TOpenDialog: the platform's file-open dialog with its default settings (no
 // file-type filter, no preset folder or title). Tests answer it through
 // Answer instead of showing it.
+//
+// The program writes no file, but Qt's file dialog keeps its history, last
+// folder and view in the user's Qt settings file (QtProject.conf under
+// ~/.config on Linux), written when a dialog goes. So the user-scope
+// settings files of this process are pointed at a read-only place
+// (kNoSettingsPath), where nothing is read from and the dialog's write
+// fails quietly. Within the run the dialog keeps what those settings keep
+// (folder, history, view, column widths): each dialog starts from the state
+// the last one was left in (State()). (On Windows Qt keeps those settings
+// in the registry, which this leaves as it is.)
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -13,19 +24,28 @@ namespace vorlix {
 
 class TOpenDialog {
  public:
-  explicit TOpenDialog(QWidget* owner) : owner_(owner) {}
+  // A place in Qt's resource system: read-only, holds nothing.
+  static constexpr char kNoSettingsPath[] = ":/vorlix/no-settings";
+
+  explicit TOpenDialog(QWidget* owner);
 
   // Shows the dialog; true with FileName() set when a file was chosen.
   bool Execute();
   const QString& FileName() const { return fileName_; }
+  // The state the last dialog was left in (Qt's saveState: folder,
+  // history, view); empty before the first.
+  const QByteArray& State() const { return state_; }
 
   // When set, Execute() asks this instead of showing the dialog; nothing
   // means the user cancelled.
   std::function<std::optional<QString>()> Answer;
 
  private:
+  std::optional<QString> Ask();
+
   QWidget* owner_;
   QString fileName_;
+  QByteArray state_;
 };
 
 }  // namespace vorlix

@@ -69,6 +69,10 @@ void TProgressBar::ShowSent(std::int64_t sent) {
   RefreshWhenDue();
 }
 
+void TProgressBar::ClearTexts() {
+  if (!transferring_) ShowTexts(QString(), QString());
+}
+
 void TProgressBar::RefreshWhenDue() {
   if (started_.elapsed() - refreshedAtMs_ >= kRefreshMs) Refresh();
 }

@@ -11,7 +11,7 @@
 // current while the line stalls. Before sending, ShowCopying tells how far
 // the image file has been read. When the transfer ends the caption says
 // "fertig" (all bytes on the wire) or after how many bytes it stopped, and
-// stays until the next transfer.
+// stays until the next attempt (ClearTexts).
 #pragma once
 
 #include <QElapsedTimer>
@@ -48,7 +48,12 @@ class TProgressBar : public QProgressBar {
   // The transfer is over (no-op when none runs): the caption and tooltip
   // say whether it completed or after how many bytes it stopped.
   void EndTransfer();
-  // The text drawn on the bar ("" before the first transfer).
+  // A new attempt begins: the caption and tooltip of the last transfer go,
+  // so no "fertig" of an earlier image stands next to what happens now. The
+  // position stays. A no-op while a transfer runs.
+  void ClearTexts();
+  // The text drawn on the bar ("" before the first transfer and after
+  // ClearTexts).
   QString Caption() const { return format(); }
 
  protected:

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 #include <stdexcept>
 
@@ -19,9 +18,13 @@
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
 #include "ui/ClipboardText.h"
+#include "ui/DesignTabOrder.h"
+#include "ui/FixedSizeWindow.h"
 #include "ui/FormComportDesign.h"
+#include "ui/FormNotes.h"
 #include "ui/TBevel.h"
 #include "ui/TEnterPressesButton.h"
+#include "ui/TFocusFrameShown.h"
 #include "ui/TOpenDialog.h"
 #include "ui/TProgressBar.h"
 #include "ui/WindowPlacement.h"
@@ -84,11 +87,8 @@ TFormComport::~TFormComport() {
 void TFormComport::SetUpWindow() {
   setObjectName("FormComport");
   setWindowTitle(Text(design::kCaption));
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(design::kClientWidth, design::kClientHeight);
-  move(PlaceOnScreen());
+  TNoMaximize::Install(this, QSize(design::kClientWidth, design::kClientHeight));
+  TWindowPlacer::Install(this, QPoint(design::kLeft, design::kTop));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   SubstituteWhereMissing(Text(design::kFontName),
@@ -96,16 +96,6 @@ void TFormComport::SetUpWindow() {
   QFont font(Text(design::kFontName));
   font.setPixelSize(design::kFontPixelHeight);
   setFont(font);
-}
-
-// The design position where the window fits on the screen there,
-// otherwise just far enough moved to be wholly on it.
-QPoint TFormComport::PlaceOnScreen() const {
-  const QPoint design(design::kLeft, design::kTop);
-  const QScreen* screen = QGuiApplication::screenAt(design);
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return design;
-  return FitOnScreen(design, size(), screen->availableGeometry());
 }
 
 void TFormComport::CreateControls() {
@@ -128,12 +118,11 @@ void TFormComport::CreateControls() {
   Button4 = PlaceWithText(new QPushButton(this), "Button4");
   pb = Place(new TProgressBar(this), "pb");
   OpenDialog = std::make_unique<TOpenDialog>(this);
-  // The design's tab order among the window's controls.
-  QWidget* const tabOrder[] = {Beenden,      ComTerminal1, ButtonClipboard, Button1,
-                               Button2,      Button3,      Button4,         pb,
-                               ComComboBox1, Button5,      Button6,         ComComboBox2};
-  for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
-  Beenden->setFocus();  // the chain starts where the design's does
+  SetDesignTabOrder(this);
+  // The chain starts where the design's does, and the focus frame shows
+  // from the start (not only after the first Tab), so Enter's target is seen.
+  Beenden->setFocus();
+  TFocusFrameShown::Install(this);
   TEnterPressesButton::Install(this);
 }
 
@@ -143,8 +132,8 @@ void TFormComport::SetUpPort() {
           [this] { RunHandler(runner_, [this] { ComPort->PumpReceived(); }); });
   ComComboBox1->SetComPort(ComPort.get(), runner_);
   ComComboBox2->SetComPort(ComPort.get(), runner_);
-  ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(); };
-  ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(); };
+  ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox1); };
+  ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox2); };
   engine_ = std::make_unique<TTransferEngine>(*ComPort);
   // Called on the engine's thread: only ask this thread to look.
   engine_->SetOnChanged([this](const TTransferStatus&) {
@@ -208,7 +197,9 @@ void TFormComport::WireTerminal() {
   };
   // Asked before a key or a paste does any work: while an image streams
   // nothing is read from the clipboard and nothing is sent.
-  ComTerminal1->MaySend = [this] { return !(engine_->StreamsImage() && RefusedDuringTransfer()); };
+  ComTerminal1->MaySend = [this] {
+    return !(engine_->StreamsImage() && RefusedDuringTransfer(ComTerminal1));
+  };
   ComTerminal1->OnPasteRefused = [this](const QString& message) {
     RunHandler(runner_, [&] { throw std::runtime_error(message.toStdString()); });
   };
@@ -217,14 +208,15 @@ void TFormComport::WireTerminal() {
 // Typed and pasted bytes queue behind each other in the engine; they are
 // refused only while an image streams.
 void TFormComport::SendTyped(const std::string& bytes) {
-  if (engine_->StreamsImage() && RefusedDuringTransfer()) return;  // started meanwhile
+  if (engine_->StreamsImage() && RefusedDuringTransfer(ComTerminal1)) return;  // started meanwhile
   if (!ComPort->Connected()) return;
   engine_->SendTyped(bytes);
 }
 
-bool TFormComport::RefusedDuringTransfer() {
+// A refusal beeps and tells why at the refused control.
+bool TFormComport::RefusedDuringTransfer(QWidget* at) {
   if (!engine_->Busy()) return false;
-  QApplication::beep();
+  NoteRefused(at);
   return true;
 }
 
@@ -234,20 +226,21 @@ void TFormComport::ComTerminal1StrRecieved(QObject*, const std::string& str) {
   AddProtokollString(str);  // the log keeps its own copy; the view's text stays untouched
 }
 
-void TFormComport::RunCommand(const TConsoleCommand& command) {
-  if (!RefusedDuringTransfer()) RunConsoleCommand(*ComPort, command);
+void TFormComport::RunCommand(const TConsoleCommand& command, QWidget* at) {
+  if (!RefusedDuringTransfer(at)) RunConsoleCommand(*ComPort, command);
 }
 
-void TFormComport::Button1Click(QObject*) { RunCommand(kBaud115Command); }
+void TFormComport::Button1Click(QObject*) { RunCommand(kBaud115Command, Button1); }
 
-void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command); }
+void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command, Button3); }
 
-void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand); }
+void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand, Button4); }
 
 // The engine sends "dl 800000", waits, reads the file and streams it; the
 // bar follows what it reports (EngineChanged).
 void TFormComport::Button2Click(QObject*) {
-  if (RefusedDuringTransfer() || !OpenDialog->Execute()) return;
+  if (RefusedDuringTransfer(Button2) || !OpenDialog->Execute()) return;
+  pb->ClearTexts();
   bar_ = TBarFollows::kCopy;
   engine_->StartImage(OpenDialog->FileName().toStdString());
 }
@@ -257,8 +250,10 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
 void TFormComport::ButtonClipboardClick(QObject*) {
-  QGuiApplication::clipboard()->setText(
-      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding()));
+  const QString report =
+      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding());
+  QGuiApplication::clipboard()->setText(report);
+  NoteCopied(ButtonClipboard, report.size());
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }

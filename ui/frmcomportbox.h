@@ -8,7 +8,7 @@
 // While the transfer engine streams (an image, or typed and pasted bytes)
 // it is the line's one writer: actions that would put other bytes into the
 // stream or move it to another rate or port are refused with a beep
-// ("schließen" still ends it, with the error of a closed port), and closing
+// and a note at the refused control ("schließen" still ends it, with the error of a closed port), and closing
 // the window stops it before the window goes. The engine reports on its
 // own thread; the window looks at its status in its own event passes.
 #pragma once
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/THandlerRunner.h"
+#include "serial/THandlerRunner.h"
 
 class QLabel;
 class QPushButton;
@@ -89,15 +89,14 @@ class TFormComport : public QWidget {
 
  private:
   void SetUpWindow();
-  QPoint PlaceOnScreen() const;
   void CreateControls();
   void SetUpPort();
   void WireButtons();
   void WireTerminal();
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
   void SendTyped(const std::string& bytes);
-  bool RefusedDuringTransfer();
-  void RunCommand(const TConsoleCommand& command);
+  bool RefusedDuringTransfer(QWidget* at);
+  void RunCommand(const TConsoleCommand& command, QWidget* at);
   void EngineChanged();
   void FollowOnBar(const TTransferStatus& status);
 

@@ -8,11 +8,15 @@
 //  - When a progress bar's tooltip changes, it appends to the file named by
 //    VORLIX_E2E_BAR one line <ms since the probe started>\t<bar text>\t<tooltip>,
 //    the bar text being what the bar shows on it (its format).
+//  - When the window's note (a label named "TNote") is shown, it appends to
+//    the file named by VORLIX_E2E_NOTES one line
+//    <text>\t<left>\t<top>\t<width>\t<height>, its place on the screen.
 // Texts are UTF-8 with tabs and line breaks written as \t and \n. A file
 // whose variable is unset is not written.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <cstdlib>
@@ -43,13 +47,20 @@ std::string Variable(const char* name) {
 class TProgramProbe : public QObject {
  public:
   explicit TProgramProbe(QObject* parent)
-      : QObject(parent), boxes_(Variable("VORLIX_E2E_BOXES")), bar_(Variable("VORLIX_E2E_BAR")) {
+      : QObject(parent),
+        boxes_(Variable("VORLIX_E2E_BOXES")),
+        bar_(Variable("VORLIX_E2E_BAR")),
+        notes_(Variable("VORLIX_E2E_NOTES")) {
     clock_.start();
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && !boxes_.empty()) {
       if (const auto* box = qobject_cast<const QMessageBox*>(watched)) RecordBox(*box);
+    }
+    if (event->type() == QEvent::Show && !notes_.empty()) {
+      const auto* note = qobject_cast<const QLabel*>(watched);
+      if (note != nullptr && note->objectName() == "TNote") RecordNote(*note);
     } else if (event->type() == QEvent::ToolTipChange && !bar_.empty()) {
       if (const auto* bar = qobject_cast<const QProgressBar*>(watched)) RecordBar(*bar);
     }
@@ -69,8 +80,16 @@ class TProgramProbe : public QObject {
         << '\n';
   }
 
+  void RecordNote(const QLabel& note) const {
+    std::ofstream out(notes_, std::ios::app | std::ios::binary);
+    const QRect place = note.frameGeometry();
+    out << Escaped(note.text()) << '\t' << place.left() << '\t' << place.top() << '\t'
+        << place.width() << '\t' << place.height() << '\n';
+  }
+
   std::string boxes_;
   std::string bar_;
+  std::string notes_;
   QElapsedTimer clock_;
 };
 

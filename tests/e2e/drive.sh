@@ -228,14 +228,15 @@ e2e_start_boxsim() {
   e2e_say "box simulator (pid $E2E_BOXSIM_PID) serves $E2E_PTY"
 }
 
-# e2e_start_display: starts Xvfb on a display number that nothing uses
+# e2e_start_display [WxHxDEPTH]: starts Xvfb (a screen of 1024x768x24
+# unless given) on a display number that nothing uses
 # (no lock file, no socket: neither a file nor an abstract one, which other
 # network-sharing sandboxes could hold) with an access cookie of its own, so
 # no client here can end up on another server; exports DISPLAY and
 # XAUTHORITY. -noreset: by default the server resets whenever its last
 # client leaves, and a client connecting meanwhile is refused.
 e2e_start_display() {
-  local _ number
+  local _ number screen=${1:-1024x768x24}
   export XAUTHORITY="$E2E_WORK/xauthority"
   for _ in 1 2 3 4 5 6 7 8; do
     number=$((100 + RANDOM % 900))
@@ -244,7 +245,7 @@ e2e_start_display() {
     xauth -q -f "$XAUTHORITY" add ":$number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" ||
       e2e_die "xauth cannot write $XAUTHORITY"
     : >"$E2E_WORK/display"
-    e2e_spawn E2E_XVFB_PID Xvfb ":$number" -auth "$XAUTHORITY" -displayfd 9 -screen 0 1024x768x24 -noreset \
+    e2e_spawn E2E_XVFB_PID Xvfb ":$number" -auth "$XAUTHORITY" -displayfd 9 -screen 0 "$screen" -noreset \
       -nolisten tcp 9>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1
     if e2e_poll 20 e2e_xvfb_settled && [[ -s "$E2E_WORK/display" ]]; then
       export DISPLAY=":$number"
@@ -255,6 +256,21 @@ e2e_start_display() {
     kill "$E2E_XVFB_PID" 2>/dev/null
   done
   e2e_die "cannot start Xvfb: $(tail -n 3 "$E2E_WORK/xvfb.log")"
+}
+
+# e2e_start_window_manager: starts openbox on the display and waits until
+# it manages windows (it has announced itself on the root window), so the
+# program's window gets a frame: a title bar and borders.
+e2e_start_window_manager() {
+  command -v openbox >/dev/null || e2e_die "openbox is missing (bash scripts/setup installs it)"
+  e2e_spawn E2E_WM_PID openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1
+  e2e_wait_for 20 "openbox to manage the display" e2e_window_manager_ready
+  e2e_say "window manager openbox (pid $E2E_WM_PID)"
+}
+
+e2e_window_manager_ready() {
+  kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_die "openbox ended: $(tail -n 3 "$E2E_WORK/openbox.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 e2e_display_free() {
@@ -311,9 +327,17 @@ e2e_click() {
 }
 
 # e2e_other_window: the id of a visible window of the program other than
-# the main window (a dialog or a message box), or nothing.
+# the main window (a dialog or a message box), or nothing. Windows the
+# window manager does not manage (override-redirect: the note the window
+# shows at a control, tooltips) are not dialogs and are passed over.
 e2e_other_window() {
-  xdotool search --onlyvisible --pid "$E2E_VORLIX_PID" 2>/dev/null | grep -vx "$E2E_WIN" | head -n 1
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$E2E_VORLIX_PID" 2>/dev/null); do
+    [[ "$window" == "$E2E_WIN" ]] && continue
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
+    echo "$window"
+    return 0
+  done
 }
 
 e2e_has_other_window() {
@@ -415,7 +439,7 @@ function pacing_faults(n, t, least, jitter, late, faulty,    i, j, need, vouched
 }'
 
 # e2e_hex TEXT: the bytes of TEXT as the log writes them ("\r" allowed).
-e2e_hex() { printf '%b' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+e2e_hex() { LC_ALL=C printf '%b' "$1" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 # e2e_wait_log_bytes SECONDS FROM TEXT: waits until the box has received
 # TEXT after log line FROM; sets E2E_AT to the line where it starts.
@@ -522,7 +546,7 @@ e2e_port_holders() {
 # been idle for E2E_BOX_IDLE_US.
 E2E_BOX_IDLE_US=300000
 e2e_log_summary() {
-  awk -v idle="$E2E_BOX_IDLE_US" '
+  LC_ALL=C awk -v idle="$E2E_BOX_IDLE_US" '
     BEGIN { for (i = 0; i < 256; i++) code[sprintf("%02x", i)] = i }
     function line_end() {
       printf "%6d baud: %s%s\n", rate, (text == "" ? "(empty line)" : text), (garbled ? " (garbled)" : "")

@@ -31,5 +31,34 @@ TEST(WindowPlacement, DesignPositionWhereItFitsOtherwiseMovedJustEnough) {
   }
 }
 
+// The frame counts: a title bar of 20 and borders of 1 make the window
+// 595 x 498 on the screen.
+TEST(WindowPlacement, TheWholeFrameFitsNotOnlyTheClientArea) {
+  struct Row {
+    const char* what;
+    QMargins frame;
+    QRect available;
+    QPoint expected;  // the frame's top-left corner
+  };
+  const QPoint design(349, 201);
+  const QSize client(593, 477);
+  const QMargins usual(1, 20, 1, 1);
+  const Row rows[] = {
+      {"no frame (yet): as the client area", {}, {0, 0, 1024, 600}, {349, 123}},
+      {"1024 x 600: the frame's bottom on the screen's last row",
+       usual,
+       {0, 0, 1024, 600},
+       {349, 102}},
+      {"1024 x 768: the design position, frame and all", usual, {0, 0, 1024, 768}, {349, 201}},
+      {"exactly fits with the frame", usual, {0, 0, 944, 699}, {349, 201}},
+      {"one row short", usual, {0, 0, 944, 698}, {349, 200}},
+      {"a panel at the top of 1024 x 600", usual, {0, 32, 1024, 568}, {349, 102}},
+      {"narrower than the frame", usual, {0, 0, 594, 800}, {0, 201}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FitFrameOnScreen(design, client, row.frame, row.available), row.expected) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorlix
