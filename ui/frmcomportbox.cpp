@@ -150,6 +150,11 @@ void TFormComport::FollowOnBar(const TTransferStatus& status) {
     pb->ShowCopying(static_cast<std::int64_t>(status.copied),
                     static_cast<std::int64_t>(status.total));
   }
+  if (bar_ == TBarFollows::kCopy && status.end != TJobEnd::kNone && !status.streaming) {
+    pb->ClearTexts();  // the file was never sent: the bar is left as it was
+    bar_ = TBarFollows::kNothing;
+    return;
+  }
   if (bar_ == TBarFollows::kCopy && status.streaming) {
     pb->BeginTransfer(static_cast<std::int64_t>(status.total));  // position 0, step 1, max size
     bar_ = TBarFollows::kImage;
