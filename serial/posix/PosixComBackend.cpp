@@ -50,13 +50,13 @@ class TPosixComBackend final : public TComBackend {
     device_ = DevicePath(port);
     fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno, device_);
+    // The kernel raises DTR and RTS on open; they go down first thing.
+    if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
     exclusive_ = true;
-    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
-    if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
-    bitsPerSecond_ = bitsPerSecond;
+    SetRate(bitsPerSecond, false);
   }
 
   void Close() override {
@@ -67,11 +67,7 @@ class TPosixComBackend final : public TComBackend {
 
   bool IsOpen() const override { return fd_ >= 0; }
 
-  void SetBitsPerSecond(int bitsPerSecond) override {
-    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
-      RaiseComPortError(kErrSetState, err, device_);
-    bitsPerSecond_ = bitsPerSecond;
-  }
+  void SetBitsPerSecond(int bitsPerSecond) override { SetRate(bitsPerSecond, true); }
 
   void TransmitChar(char c) override {
     if (fd_ < 0) RaiseComPortError(kErrTransmit, NotOpenErrorCode());
@@ -107,9 +103,29 @@ class TPosixComBackend final : public TComBackend {
   int PollHandle() const override { return fd_; }
 
  private:
-  [[noreturn]] void FailOpen(const char* situation, int err) {
+  [[noreturn]] void FailOpen(const char* situation, int err, const std::string& reason = {}) {
     Release();
-    RaiseComPortError(situation, err, device_);
+    RaiseComPortError(situation, err, device_, reason);
+  }
+
+  // Sets the line's rate, checked against what the hardware runs (see
+  // PosixLine.h). A rate the line cannot run leaves a known state: on open
+  // the device is released and the port stays closed; on an open line the
+  // rate it ran before is set again and the port stays open at it (when
+  // even that fails, the device is released). Either way "SetCommState
+  // function failed" names both rates in its reason.
+  void SetRate(int bitsPerSecond, bool lineOpen) {
+    const posix::TLineRate rate = posix::SetLineRate(fd_, bitsPerSecond);
+    if (rate.error == 0) {
+      bitsPerSecond_ = bitsPerSecond;
+      return;
+    }
+    std::string reason =
+        rate.runsAt > 0 ? posix::RateRefusedReason(bitsPerSecond, rate.runsAt) : std::string();
+    if (!lineOpen || posix::SetLineRate(fd_, bitsPerSecond_).error != 0)
+      FailOpen(kErrSetState, rate.error, reason);
+    if (!reason.empty()) reason += " " + posix::RateKeptReason(bitsPerSecond_);
+    RaiseComPortError(kErrSetState, rate.error, device_, reason);
   }
 
   // Gives the device back. The exclusive mode belongs to the tty, not to our
