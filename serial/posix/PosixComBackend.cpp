@@ -121,7 +121,7 @@ class TPosixComBackend final : public TComBackend {
       return;
     }
     std::string reason =
-        rate.runsAt > 0 ? posix::RateRefusedReason(bitsPerSecond, rate.runsAt) : std::string();
+        rate.error == EINVAL ? posix::RateRefusedReason(bitsPerSecond, rate.runsAt) : std::string();
     if (!lineOpen || posix::SetLineRate(fd_, bitsPerSecond_).error != 0)
       FailOpen(kErrSetState, rate.error, reason);
     if (!reason.empty()) reason += " " + posix::RateKeptReason(bitsPerSecond_);

@@ -5,12 +5,17 @@
 #include <asm/termbits.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vorlix::posix {
 
@@ -64,6 +69,22 @@ class TTtyLineDriver final : public TLineDriver {
 
   // The 8250 driver reports its chip's type; USB adapters report none
   // (PORT_UNKNOWN) and pseudo-terminals refuse the request.
+  // The driver behind the tty, from sysfs by the device number.
+  int LowestRate() override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return 0;
+    char link[128];
+    std::snprintf(link, sizeof link, "/sys/dev/char/%u:%u/device/driver", major(st.st_rdev),
+                  minor(st.st_rdev));
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return 0;
+    target[n] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : target, "ftdi_sio") == 0 ? kFtdiLowestRate
+                                                                               : 0;
+  }
+
   int UartBaseRate() override {
     struct serial_struct serial {};
     if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return 0;
@@ -91,6 +112,7 @@ int DividedRate(int base, int bitsPerSecond) {
 std::unique_ptr<TLineDriver> TtyLineDriver(int fd) { return std::make_unique<TTtyLineDriver>(fd); }
 
 TLineRate SetLineRate(TLineDriver& driver, int bitsPerSecond) {
+  if (bitsPerSecond < driver.LowestRate()) return {EINVAL, 0};  // the line is left as it was
   if (const int err = driver.Configure(bitsPerSecond)) return {err, 0};
   const int reported = driver.ReportedRate();
   if (reported < 0) return {errno != 0 ? errno : EIO, 0};

@@ -5,7 +5,9 @@
 // A driver may accept a rate without running it: the 8250/16550 driver
 // answers "done" to a rate its clock cannot divide to and keeps the old one
 // (it shows in the settings read back), and it divides to the nearest rate
-// it can (56000 becomes 57600), which the settings read back do not show.
+// it can (56000 becomes 57600), which the settings read back do not show;
+// the ftdi_sio driver takes a rate below its chips' lowest and overflows
+// the divisor.
 // So a rate counts as set only when the rate the hardware runs at, as far
 // as the driver lets us know it, is within kRateTolerance of the one asked
 // for; TLineDriver is the seam that lets tests play such drivers.
@@ -37,7 +39,15 @@ class TLineDriver {
   // as the 8250 family does: that base rate (TIOCGSERIAL). 0 when the
   // driver reports none (USB adapters, pseudo-terminals).
   virtual int UartBaseRate() = 0;
+  // The lowest rate the chip can divide to, or 0 when the driver does not
+  // say. The ftdi_sio driver takes any rate and overflows the divisor of a
+  // rate below its chips' lowest (an FT232 asked for 110 runs 275).
+  virtual int LowestRate() { return 0; }
 };
+
+// The lowest rate of the FTDI chips: their 3 MHz base divided by the
+// largest divisor, 16383 and 7/8 (183.1 baud).
+inline constexpr int kFtdiLowestRate = 184;
 
 // The driver of the tty open on `fd` (not owned).
 std::unique_ptr<TLineDriver> TtyLineDriver(int fd);

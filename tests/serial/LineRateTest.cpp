@@ -19,7 +19,7 @@ enum class TFake {
   Exact,          // runs every rate (a pseudo-terminal, an ideal adapter)
   Uart16550,      // 8250 on a 1.8432 MHz clock: base 115200, whole divisors,
                   // a rate above the base keeps the old one
-  Ftdi,           // runs every rate within 0.3 % and reports what was set
+  Ftdi,           // runs every rate from 184 within 0.3 % and reports what was set
   RefusesSet,     // TCSETS2 fails
   CannotReadBack  // TCGETS2 fails after the set
 };
@@ -29,6 +29,7 @@ class FakeDriver final : public posix::TLineDriver {
   explicit FakeDriver(TFake kind) : kind_(kind) {}
 
   int Configure(int bitsPerSecond) override {
+    ++configured;
     if (kind_ == TFake::RefusesSet) return EIO;
     if (kind_ == TFake::Uart16550 && bitsPerSecond > kUartBase) return 0;  // keeps the old rate
     reported_ = bitsPerSecond;
@@ -42,6 +43,8 @@ class FakeDriver final : public posix::TLineDriver {
     return reported_;
   }
   int UartBaseRate() override { return kind_ == TFake::Uart16550 ? kUartBase : 0; }
+  int LowestRate() override { return kind_ == TFake::Ftdi ? posix::kFtdiLowestRate : 0; }
+  int configured = 0;  // rates set
 
   static constexpr int kUartBase = 115200;
 
@@ -82,8 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RateRow{TFake::Uart16550, 128000, EINVAL, 9600},
                       RateRow{TFake::Uart16550, 256000, EINVAL, 9600},
                       RateRow{TFake::Ftdi, 256000, 0, 0}, RateRow{TFake::Ftdi, 56000, 0, 0},
+                      RateRow{TFake::Ftdi, 300, 0, 0},
+                      // below 183.1 the FTDI's divisor overflows; the driver does not say
+                      RateRow{TFake::Ftdi, 110, EINVAL, 0},
                       RateRow{TFake::RefusesSet, 9600, EIO, 0},
                       RateRow{TFake::CannotReadBack, 9600, ENODEV, 0}));
+
+TEST(LineRate, RateBelowTheChipsLowestLeavesTheLineUntouched) {
+  FakeDriver driver(TFake::Ftdi);
+  EXPECT_EQ(posix::SetLineRate(driver, 110).error, EINVAL);
+  EXPECT_EQ(driver.configured, 0);
+  EXPECT_EQ(driver.ReportedRate(), 9600);
+}
 
 TEST(LineRate, ToleranceIsTwoPercentEitherWay) {
   // A UART whose base divides to exactly 2 % off passes; just beyond fails.

@@ -183,25 +183,58 @@ class TVmHost {
 
   std::vector<std::string> QemuArgs() const {
     const std::string w = o_.work;
-    return {o_.qemu, "-machine", "q35", "-accel", "tcg", "-m", "256", "-smp", "1",
-            "-bios", o_.bios, "-kernel", o_.kernel, "-initrd", o_.initrd, "-append",
-            "console=ttyS0,115200 quiet loglevel=3 tsc=unstable panic=-1", "-display", "none",
-            "-no-reboot", "-serial", "stdio",
-            "-chardev", "socket,id=uart,path=" + w + "/uart.sock,server=on,wait=off",
-            "-device", "isa-serial,chardev=uart",
-            "-device", "qemu-xhci",
-            "-chardev", "socket,id=usb,path=" + w + "/usb.sock,server=on,wait=off",
-            "-device", "usb-serial,chardev=usb,id=adapter",
-            "-qmp", "unix:" + w + "/monitor.sock,server=on,wait=off",
-            "-trace", "serial_update_parameters", "-trace", "serial_write",
-            "-trace", "usb_serial_set_baud", "-trace", "usb_serial_set_data",
-            "-trace", "usb_serial_handle_control"};
+    return {o_.qemu,
+            "-machine",
+            "q35",
+            "-accel",
+            "tcg",
+            "-m",
+            "256",
+            "-smp",
+            "1",
+            "-bios",
+            o_.bios,
+            "-kernel",
+            o_.kernel,
+            "-initrd",
+            o_.initrd,
+            "-append",
+            "console=ttyS0,115200 quiet loglevel=3 tsc=unstable panic=-1",
+            "-display",
+            "none",
+            "-no-reboot",
+            "-serial",
+            "stdio",
+            "-chardev",
+            "socket,id=uart,path=" + w + "/uart.sock,server=on,wait=off",
+            "-device",
+            "isa-serial,chardev=uart",
+            "-device",
+            "qemu-xhci",
+            "-chardev",
+            "socket,id=usb,path=" + w + "/usb.sock,server=on,wait=off",
+            "-device",
+            "usb-serial,chardev=usb,id=adapter",
+            "-qmp",
+            "unix:" + w + "/monitor.sock,server=on,wait=off",
+            "-trace",
+            "serial_update_parameters",
+            "-trace",
+            "serial_write",
+            "-trace",
+            "usb_serial_set_baud",
+            "-trace",
+            "usb_serial_set_data",
+            "-trace",
+            "usb_serial_handle_control"};
   }
 
   void Loop() {
     while (!qemuGone_) {
-      std::vector<pollfd> fds = {{consoleOut_, POLLIN, 0}, {trace_, POLLIN, 0},
-                                 {far_["uart"].fd, POLLIN, 0}, {far_["usb"].fd, POLLIN, 0},
+      std::vector<pollfd> fds = {{consoleOut_, POLLIN, 0},
+                                 {trace_, POLLIN, 0},
+                                 {far_["uart"].fd, POLLIN, 0},
+                                 {far_["usb"].fd, POLLIN, 0},
                                  {monitor_, POLLIN, 0}};
       ::poll(fds.data(), fds.size(), 20);
       if (fds[1].revents) ReadTrace();
@@ -344,7 +377,8 @@ class TVmHost {
       // QEMU frees the adapter's line only once the device is gone
       // (DEVICE_DELETED); plugging before that fails.
       if (!adapterDeleted_ && Seconds(r.since) < 10) return;
-      Monitor(R"({"execute":"device_add","arguments":{"driver":"usb-serial","chardev":"usb","id":"adapter"}})");
+      Monitor(
+          R"({"execute":"device_add","arguments":{"driver":"usb-serial","chardev":"usb","id":"adapter"}})");
       Answer(adapterDeleted_ ? "ok" : "error: the adapter was not removed");
       adapterDeleted_ = false;
     } else {
@@ -431,13 +465,17 @@ class TVmHost {
   // before "@@ready" and never changed after it, so every UART line after
   // that is the second UART's.
   void OnTraceLine(const std::string& line) {
-    static const std::regex uartRate(R"(serial_update_parameters baudrate=(\d+) parity='?(\w)'? data=(\d+) stop=(\d+))");
+    static const std::regex uartRate(
+        R"(serial_update_parameters baudrate=(\d+) parity='?(\w)'? data=(\d+) stop=(\d+))");
     static const std::regex uartWrite(R"(serial_write write addr 0x0*4 val 0x([0-9a-f]+))");
     static const std::regex usbBaud(R"(usb_serial_set_baud dev \d+:\d+ baud rate (\d+))");
-    static const std::regex usbData(R"(usb_serial_set_data dev \d+:\d+ parity (\w+), data bits (\d+), stop bits (\d+))");
-    static const std::regex usbControl(R"(usb_serial_handle_control dev \d+:\d+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+))");
+    static const std::regex usbData(
+        R"(usb_serial_set_data dev \d+:\d+ parity (\w+), data bits (\d+), stop bits (\d+))");
+    static const std::regex usbControl(
+        R"(usb_serial_handle_control dev \d+:\d+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+))");
     std::smatch m;
-    if (line.find("serial_write") == std::string::npos || line.find("addr 0x00") == std::string::npos)
+    if (line.find("serial_write") == std::string::npos ||
+        line.find("addr 0x00") == std::string::npos)
       traceLog_.push_back(line);
     if (!ready_) return;
     TFarEnd& uart = far_["uart"];
@@ -543,12 +581,18 @@ int main(int argc, char** argv) {
   TOptions o;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--qemu") o.qemu = value;
-    else if (key == "--kernel") o.kernel = value;
-    else if (key == "--initrd") o.initrd = value;
-    else if (key == "--work") o.work = value;
-    else if (key == "--bios") o.bios = value;
-    else if (key == "--run") o.runs.push_back(value);
+    if (key == "--qemu")
+      o.qemu = value;
+    else if (key == "--kernel")
+      o.kernel = value;
+    else if (key == "--initrd")
+      o.initrd = value;
+    else if (key == "--work")
+      o.work = value;
+    else if (key == "--bios")
+      o.bios = value;
+    else if (key == "--run")
+      o.runs.push_back(value);
     else {
       std::cerr << "usage: vm_host --kernel K --initrd I --work DIR --run 'DEVICE FILTER'...\n";
       return 2;

@@ -8,13 +8,12 @@
 // Timing is not tested: QEMU's chips do not pace the line at its rate.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,11 +41,12 @@ namespace {
 using test::ComErrorOf;
 using namespace std::chrono_literals;
 
-// The rates the 16550 cannot run: 128000 and 256000 lie above its 115200
-// base; 56000 divides to 57600, 2.9 % off (see serial/posix/PosixLine.h).
+// The rates the chips cannot run: for the 16550, 128000 and 256000 lie above
+// its 115200 base and 56000 divides to 57600, 2.9 % off; the FTDI cannot go
+// below 183.1 (see serial/posix/PosixLine.h).
 bool ChipRefuses(int bitsPerSecond) {
-  return vm::LineIsUart() &&
-         (bitsPerSecond == 56000 || bitsPerSecond == 128000 || bitsPerSecond == 256000);
+  if (!vm::LineIsUart()) return bitsPerSecond == 110;
+  return bitsPerSecond == 56000 || bitsPerSecond == 128000 || bitsPerSecond == 256000;
 }
 
 // How far the chip may run off the rate asked for: the FTDI's divisor has
@@ -151,7 +151,7 @@ TEST_P(RealDriverRate, RateRunsOnTheChipOrIsRefusedOnOpen) {
   const std::string error = ComErrorOf([&] { port.Open(); });
   if (ChipRefuses(Bits())) {
     EXPECT_EQ(error, kRefused);
-    EXPECT_FALSE(port.Connected());   // known state: closed,
+    EXPECT_FALSE(port.Connected());            // known state: closed,
     auto other = OpenPort(TBaudRate::br9600);  // and the device released
     EXPECT_TRUE(other->Connected());
   } else {
@@ -168,10 +168,14 @@ TEST_P(RealDriverRate, RefusalNamesTheRateAndTheRateTheLineKeeps) {
     ADD_FAILURE() << "no refusal";
   } catch (const EComPort& error) {
     const std::string detail = ComPortErrorDetail(error);
-    const int runs = Bits() == 56000 ? 57600 : 9600;
+    // What it would run: the 16550 keeps its old rate or divides 56000 to
+    // 57600; the FTDI's overflow is not known in advance.
+    const std::string runs = !vm::LineIsUart() ? ""
+                             : Bits() == 56000 ? "; sie liefe mit 57600 Baud"
+                                               : "; sie liefe mit 9600 Baud";
     EXPECT_EQ(detail, "/dev/" + vm::LineUnderTest() + ": Die Hardware kann " +
-                          std::to_string(Bits()) + " Baud nicht erzeugen; sie liefe mit " +
-                          std::to_string(runs) + " Baud. Die Leitung bleibt bei 9600 Baud.");
+                          std::to_string(Bits()) + " Baud nicht erzeugen" + runs +
+                          ". Die Leitung bleibt bei 9600 Baud.");
   }
 }
 
@@ -298,8 +302,7 @@ TEST_F(AdapterPlug, PulledDuringATransferFailsReleasesAndComesBack) {
   vm::BoxFlush(100);
   const std::string image = Image(256 * 1024, 5);
   vm::AskBox("unplug-after 3000");
-  const std::string error =
-      ComErrorOf([&] { vm::TransferImage(*port, WriteImageFile(image)); });
+  const std::string error = ComErrorOf([&] { vm::TransferImage(*port, WriteImageFile(image)); });
   // The design's error for a byte that cannot be sent. Which number it
   // carries depends on who notices first: the write (EIO), or the pass
   // for received data between two bytes, which sees the hang-up and

@@ -26,10 +26,11 @@ class TVmPortBox final : public TPortBox {
   std::string MissingPortName() const override { return "ttyUSB9"; }
   int ClosedPortCode() const override { return EBADF; }
   int DeviceRate(int bitsPerSecond) const override { return bitsPerSecond; }
-  // The 8250 driver's 16550 divides 115200 by whole numbers only.
+  // The 16550 divides 115200 by whole numbers only; the FTDI cannot go
+  // below 183.1.
   bool RunsRate(int bitsPerSecond) const override {
-    return !vm::LineIsUart() ||
-           (bitsPerSecond != 56000 && bitsPerSecond != 128000 && bitsPerSecond != 256000);
+    if (!vm::LineIsUart()) return bitsPerSecond != 110;
+    return bitsPerSecond != 56000 && bitsPerSecond != 128000 && bitsPerSecond != 256000;
   }
 
   TBoxLineState Line() override {
@@ -40,8 +41,12 @@ class TVmPortBox final : public TPortBox {
     const int got = ::ioctl(fd, TCGETS2, &tio);
     ::close(fd);
     if (got != 0) throw std::runtime_error("cannot read the settings of " + path);
-    return {static_cast<int>(tio.c_ospeed), static_cast<int>(tio.c_ispeed), tio.c_cflag,
-            tio.c_iflag, tio.c_oflag, tio.c_lflag};
+    return {static_cast<int>(tio.c_ospeed),
+            static_cast<int>(tio.c_ispeed),
+            tio.c_cflag,
+            tio.c_iflag,
+            tio.c_oflag,
+            tio.c_lflag};
   }
 
   void Send(const std::string& bytes) override { vm::BoxSend(bytes); }
@@ -54,8 +59,7 @@ class TVmPortBox final : public TPortBox {
     std::string got;
     port.OnRxChunk = [&](const std::string& chunk) { got += chunk; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.size() < count && std::chrono::steady_clock::now() < deadline &&
-           port.Connected()) {
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline && port.Connected()) {
       pollfd pfd{port.PollHandle(), POLLIN, 0};
       if (::poll(&pfd, 1, 20) > 0) port.PumpReceived();
     }
