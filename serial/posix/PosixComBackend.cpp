@@ -8,6 +8,8 @@
 // drain instead of spinning, and ask the wait handler every kWaitSliceMs
 // (see TComBackend::SetWaitHandler). A pseudo-terminal reports nothing queued and
 // pushes back with EAGAIN when its buffer is full, which poll() waits out.
+#include "serial/posix/PosixComBackend.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -43,6 +45,8 @@ Clock::time_point WriteDeadline(size_t bytes) {
 
 class TPosixComBackend final : public TComBackend {
  public:
+  explicit TPosixComBackend(posix::TLineDriverFactory lineDriver)
+      : lineDriver_(std::move(lineDriver)) {}
   ~TPosixComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
@@ -115,14 +119,15 @@ class TPosixComBackend final : public TComBackend {
   // even that fails, the device is released). Either way "SetCommState
   // function failed" names both rates in its reason.
   void SetRate(int bitsPerSecond, bool lineOpen) {
-    const posix::TLineRate rate = posix::SetLineRate(fd_, bitsPerSecond);
+    const auto driver = lineDriver_(fd_);
+    const posix::TLineRate rate = posix::SetLineRate(*driver, bitsPerSecond);
     if (rate.error == 0) {
       bitsPerSecond_ = bitsPerSecond;
       return;
     }
     std::string reason =
         rate.error == EINVAL ? posix::RateRefusedReason(bitsPerSecond, rate.runsAt) : std::string();
-    if (!lineOpen || posix::SetLineRate(fd_, bitsPerSecond_).error != 0)
+    if (!lineOpen || posix::SetLineRate(*driver, bitsPerSecond_).error != 0)
       FailOpen(kErrSetState, rate.error, reason);
     if (!reason.empty()) reason += " " + posix::RateKeptReason(bitsPerSecond_);
     RaiseComPortError(kErrSetState, rate.error, device_, reason);
@@ -239,6 +244,7 @@ class TPosixComBackend final : public TComBackend {
     RaiseComPortError(situation, err, device_);
   }
 
+  posix::TLineDriverFactory lineDriver_;
   int fd_ = -1;
   std::uint64_t opens_ = 0;  // counts the opens, so a wait sees a reopened line
   std::string device_;       // the path of the device opened last, for error details
@@ -251,7 +257,11 @@ class TPosixComBackend final : public TComBackend {
 int NotOpenErrorCode() { return EBADF; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
-  return std::make_unique<TPosixComBackend>();
+  return posix::CreatePosixComBackend(posix::TtyLineDriver);
+}
+
+std::unique_ptr<TComBackend> posix::CreatePosixComBackend(TLineDriverFactory lineDriver) {
+  return std::make_unique<TPosixComBackend>(std::move(lineDriver));
 }
 
 std::string DefaultComPortName() { return "ttyS0"; }

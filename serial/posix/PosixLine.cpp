@@ -111,22 +111,20 @@ int DividedRate(int base, int bitsPerSecond) {
 
 std::unique_ptr<TLineDriver> TtyLineDriver(int fd) { return std::make_unique<TTtyLineDriver>(fd); }
 
+// What the chip is known not to run is refused before the line is touched;
+// what the driver does not say in advance shows in the settings read back.
 TLineRate SetLineRate(TLineDriver& driver, int bitsPerSecond) {
-  if (bitsPerSecond < driver.LowestRate()) return {EINVAL, 0};  // the line is left as it was
+  if (bitsPerSecond < driver.LowestRate()) return {EINVAL, 0};
+  // Above its base a UART's driver keeps the old rate; the read-back shows it.
+  if (const int base = driver.UartBaseRate(); base > 0 && bitsPerSecond <= base) {
+    const int divided = DividedRate(base, bitsPerSecond);
+    if (!WithinTolerance(divided, bitsPerSecond)) return {EINVAL, divided};
+  }
   if (const int err = driver.Configure(bitsPerSecond)) return {err, 0};
   const int reported = driver.ReportedRate();
   if (reported < 0) return {errno != 0 ? errno : EIO, 0};
   if (!WithinTolerance(reported, bitsPerSecond)) return {EINVAL, reported};
-  if (const int base = driver.UartBaseRate(); base > 0) {
-    const int divided = DividedRate(base, bitsPerSecond);
-    if (!WithinTolerance(divided, bitsPerSecond)) return {EINVAL, divided};
-  }
   return {};
-}
-
-TLineRate SetLineRate(int fd, int bitsPerSecond) {
-  TTtyLineDriver driver(fd);
-  return SetLineRate(driver, bitsPerSecond);
 }
 
 std::string RateRefusedReason(int bitsPerSecond, int runsAt) {

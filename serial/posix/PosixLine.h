@@ -13,6 +13,7 @@
 // for; TLineDriver is the seam that lets tests play such drivers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ inline constexpr int kFtdiLowestRate = 184;
 // The driver of the tty open on `fd` (not owned).
 std::unique_ptr<TLineDriver> TtyLineDriver(int fd);
 
+// Makes the driver of the tty open on a descriptor; TtyLineDriver in the
+// program, fakes in tests.
+using TLineDriverFactory = std::function<std::unique_ptr<TLineDriver>(int fd)>;
+
 // The outcome of SetLineRate: error 0 when the line runs the rate; else the
 // driver's errno, or EINVAL when the hardware runs another rate (`runsAt`,
 // 0 when not known).
@@ -64,9 +69,6 @@ struct TLineRate {
 // no character translation and reads that return at once, at
 // `bitsPerSecond`, and checks that the hardware runs that rate.
 TLineRate SetLineRate(TLineDriver& driver, int bitsPerSecond);
-
-// SetLineRate on the tty open on `fd`.
-TLineRate SetLineRate(int fd, int bitsPerSecond);
 
 // The user's words for a rate the hardware does not run: the rate asked for
 // and the one it runs at (German, as the program's own texts).

@@ -1,15 +1,23 @@
 // The rate check of the POSIX line (PosixLine.h) over fake drivers: a rate
 // counts as set only when the hardware runs it within the tolerance; a
 // driver that keeps its old rate, or a UART that can only divide its base
-// rate to a distant one, is a refusal with the rate it would run. The same
-// fault on the real 8250 driver is proven in the virtual machine (tests/vm).
+// rate to a distant one, is a refusal with the rate it would run. Then the
+// backend with such a driver in front of a pseudo-terminal: the error, its
+// detail and the state the port is left in. The same faults on the real
+// 8250 and ftdi_sio drivers are proven in the virtual machine (tests/vm).
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "serial/EComPort.h"
+#include "serial/TComPort.h"
+#include "serial/posix/PosixComBackend.h"
 #include "serial/posix/PosixLine.h"
+#include "tests/support/PtyPair.h"
 
 namespace vorlix {
 namespace {
@@ -130,6 +138,94 @@ TEST(LineRate, WithoutAReasonTheDetailIsTheSystemsWords) {
   EXPECT_EQ(error.Reason(), "");
   EXPECT_NE(ComPortErrorDetail(error).find("/dev/ttyS1: "), std::string::npos);
   EXPECT_EQ(ComPortErrorDetail(error).find("Baud"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorlix
+
+namespace vorlix {
+namespace {
+
+// A 16550's driver in front of a pseudo-terminal: the pty takes the
+// settings; rates above 115200 are "done" without effect, and the
+// divisor check sees the 16550's base.
+class Uart16550OnPty final : public posix::TLineDriver {
+ public:
+  explicit Uart16550OnPty(int fd) : tty_(posix::TtyLineDriver(fd)) {}
+  int Configure(int bitsPerSecond) override {
+    return bitsPerSecond > kBase ? 0 : tty_->Configure(bitsPerSecond);
+  }
+  int ReportedRate() override { return tty_->ReportedRate(); }
+  int UartBaseRate() override { return kBase; }
+
+ private:
+  static constexpr int kBase = 115200;
+  std::unique_ptr<posix::TLineDriver> tty_;
+};
+
+class BackendRate : public ::testing::Test {
+ protected:
+  BackendRate() {
+    port.SetPort(pty.PortName());
+    before = pty.SlaveBitsPerSecond();
+  }
+  // The error and its detail, or "" when none was raised.
+  std::string Refusal(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EComPort& error) {
+      return std::string(error.what()) + " | " + ComPortErrorDetail(error);
+    }
+    return "";
+  }
+  std::string Refused(const std::string& reason) {
+    return "SetCommState function failed (win error code: 22) | " + pty.DevicePath() + ": " +
+           reason;
+  }
+
+  test::PtyPair pty;
+  TComPort port{
+      posix::CreatePosixComBackend([](int fd) { return std::make_unique<Uart16550OnPty>(fd); })};
+  int before = 0;
+};
+
+TEST_F(BackendRate, RefusedOnOpenLeavesThePortClosedAndTheDeviceFree) {
+  port.SetBaudRate(TBaudRate::br128000);
+  EXPECT_EQ(Refusal([&] { port.Open(); }),
+            Refused("Die Hardware kann 128000 Baud nicht erzeugen; sie liefe mit " +
+                    std::to_string(before) + " Baud."));
+  EXPECT_FALSE(port.Connected());
+  TComPort other;
+  other.SetPort(pty.PortName());
+  other.Open();  // released: exclusive mode and lock are gone
+  EXPECT_TRUE(other.Connected());
+}
+
+TEST_F(BackendRate, DivisorTooFarIsRefusedBeforeTheLineIsTouched) {
+  port.SetBaudRate(TBaudRate::br56000);
+  EXPECT_EQ(Refusal([&] { port.Open(); }),
+            Refused("Die Hardware kann 56000 Baud nicht erzeugen; sie liefe mit 57600 Baud."));
+  EXPECT_EQ(pty.SlaveBitsPerSecond(), before);
+}
+
+TEST_F(BackendRate, RefusedWhileOpenKeepsTheLineOpenAtItsRate) {
+  port.SetBaudRate(TBaudRate::br9600);
+  port.Open();
+  const std::uint64_t generation = port.LineGeneration();
+  EXPECT_EQ(Refusal([&] { port.SetBaudRate(TBaudRate::br256000); }),
+            Refused("Die Hardware kann 256000 Baud nicht erzeugen; sie liefe mit 9600 Baud. "
+                    "Die Leitung bleibt bei 9600 Baud."));
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(pty.SlaveBitsPerSecond(), 9600);
+  EXPECT_EQ(port.BaudRate(), TBaudRate::br256000);  // the picked rate stays stored
+  EXPECT_NE(port.LineGeneration(), generation);     // a stream must not run on across it
+  EXPECT_EQ(Refusal([&] { port.SetBaudRate(TBaudRate::br56000); }),
+            Refused("Die Hardware kann 56000 Baud nicht erzeugen; sie liefe mit 57600 Baud. "
+                    "Die Leitung bleibt bei 9600 Baud."));
+  port.TransmitChar('k');
+  EXPECT_EQ(pty.Receive(1, std::chrono::milliseconds(3000)), "k");
+  port.SetBaudRate(TBaudRate::br115200);  // a rate it runs is taken as before
+  EXPECT_EQ(pty.SlaveBitsPerSecond(), 115200);
 }
 
 }  // namespace
