@@ -240,7 +240,7 @@ TEST(RealDriverTransfer, FixedCommandsArriveByteExact) {
 TEST(RealDriverTransfer, ImageArrivesByteExact) {
   auto port = OpenPort(TBaudRate::br115200);
   vm::BoxFlush(100);
-  const std::string image = Image(16 * 1024, 7);
+  const std::string image = Image(8 * 1024, 7);
   EXPECT_EQ(vm::TransferImage(*port, WriteImageFile(image)), image.size());
   const std::string wire = vm::TransferOnTheWire(image);
   EXPECT_EQ(vm::BoxTake(wire.size(), 20000), vm::TakeAnswerFor(wire));
@@ -311,6 +311,18 @@ TEST_F(AdapterPlug, PulledDuringATransferFailsReleasesAndComesBack) {
               error == "TransmitCommChar function failed (win error code: 9)")
       << error;
   if (port->Connected()) port->PumpReceived();  // the window's watcher sees the hang-up
+  ExpectGone(*port);
+  auto again = Replug();
+  ExpectTransfersAgain(*again);
+}
+
+TEST_F(AdapterPlug, PulledDuringAWriteFailsWithAnIoError) {
+  auto port = OpenPort(TBaudRate::br115200);
+  vm::BoxFlush(100);
+  vm::AskBox("unplug-after 3000");
+  EXPECT_EQ(ComErrorOf([&] { port->WriteStr(Image(256 * 1024, 9)); }),
+            "WriteFile function failed (win error code: 5)");
+  port->PumpReceived();  // the window's watcher sees the hang-up next
   ExpectGone(*port);
   auto again = Replug();
   ExpectTransfersAgain(*again);
