@@ -43,6 +43,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -329,61 +330,90 @@ class TVmHost {
     return far_[device.rfind("ttyUSB", 0) == 0 ? "usb" : "uart"];
   }
 
+  // Serves the guest's request once it can be answered (a receive waits
+  // for its bytes or its time, a replug for the adapter to be gone).
   void ServePending() {
     if (!pending_) return;
+    using Serve = std::optional<std::string> (TVmHost::*)(TRequest&, TFarEnd&, std::istream&);
+    static const std::map<std::string, Serve> serves = {
+        {"send", &TVmHost::ServeSend},     {"recv", &TVmHost::ServeReceive},
+        {"take", &TVmHost::ServeReceive},  {"flush", &TVmHost::ServeFlush},
+        {"rate", &TVmHost::ServeRate},     {"modem", &TVmHost::ServeModem},
+        {"unplug", &TVmHost::ServeUnplug}, {"unplug-after", &TVmHost::ServeUnplugAfter},
+        {"replug", &TVmHost::ServeReplug}};
     TRequest& r = *pending_;
-    TFarEnd& far = FarOf(r.device);
+    const auto serve = serves.find(r.op);
+    if (serve == serves.end()) return Answer("unknown");
     std::istringstream in(r.args);
-    if (r.op == "send") {
-      std::string hex;
-      in >> hex;
-      WriteAll(far.fd, Unhex(hex));
-      Answer("ok");
-    } else if (r.op == "recv" || r.op == "take") {
-      size_t n = 0;
-      int ms = 0;
-      in >> n >> ms;
-      if (far.rx.size() < n && Seconds(r.since) * 1000 < ms) return;
-      const std::string got = far.rx.substr(0, n);
-      far.rx.erase(0, got.size());
-      Answer(r.op == "recv" ? Hex(got) : std::to_string(got.size()) + " " + HexNumber(Fnv64(got)));
-    } else if (r.op == "flush") {
-      int ms = 0;
-      in >> ms;
-      if (!far.rx.empty()) {
-        flushed_ += far.rx.size();
-        far.rx.clear();
-        r.since = Clock::now();
-        return;
-      }
-      if (Seconds(r.since) * 1000 < ms) return;
-      Answer(std::to_string(flushed_));
-      flushed_ = 0;
-    } else if (r.op == "rate") {
-      DrainTrace();
-      Answer(far.rate);
-    } else if (r.op == "modem") {
-      DrainTrace();
-      Answer(std::to_string(far.dtr) + " " + std::to_string(far.rts) + " " +
-             std::to_string(far.settingsWhileUp) + " " + std::to_string(far.raises));
-    } else if (r.op == "unplug-after") {
-      in >> unplugAfter_;
-      unplugArmed_ = far.total + unplugAfter_;
-      Answer("ok");
-    } else if (r.op == "unplug") {
-      Unplug();
-      Answer("ok");
-    } else if (r.op == "replug") {
-      // QEMU frees the adapter's line only once the device is gone
-      // (DEVICE_DELETED); plugging before that fails.
-      if (!adapterDeleted_ && Seconds(r.since) < 10) return;
-      Monitor(
-          R"({"execute":"device_add","arguments":{"driver":"usb-serial","chardev":"usb","id":"adapter"}})");
-      Answer(adapterDeleted_ ? "ok" : "error: the adapter was not removed");
-      adapterDeleted_ = false;
-    } else {
-      Answer("unknown");
+    if (const auto answer = (this->*serve->second)(r, FarOf(r.device), in)) Answer(*answer);
+  }
+
+  std::optional<std::string> ServeSend(TRequest&, TFarEnd& far, std::istream& in) {
+    std::string hex;
+    in >> hex;
+    WriteAll(far.fd, Unhex(hex));
+    return "ok";
+  }
+
+  std::optional<std::string> ServeReceive(TRequest& r, TFarEnd& far, std::istream& in) {
+    size_t n = 0;
+    int ms = 0;
+    in >> n >> ms;
+    if (far.rx.size() < n && Seconds(r.since) * 1000 < ms) return std::nullopt;
+    const std::string got = far.rx.substr(0, n);
+    far.rx.erase(0, got.size());
+    if (r.op == "recv") return Hex(got);
+    return std::to_string(got.size()) + " " + HexNumber(Fnv64(got));
+  }
+
+  std::optional<std::string> ServeFlush(TRequest& r, TFarEnd& far, std::istream& in) {
+    int ms = 0;
+    in >> ms;
+    if (!far.rx.empty()) {
+      flushed_ += far.rx.size();
+      far.rx.clear();
+      r.since = Clock::now();  // quiet counts from the last byte
+      return std::nullopt;
     }
+    if (Seconds(r.since) * 1000 < ms) return std::nullopt;
+    const size_t flushed = std::exchange(flushed_, 0);
+    return std::to_string(flushed);
+  }
+
+  // The trace reaches the host before the guest's next console line does
+  // (QEMU writes it while the chip's register is written), so draining the
+  // trace first gives the chip's state after the guest's last step.
+  std::optional<std::string> ServeRate(TRequest&, TFarEnd& far, std::istream&) {
+    DrainTrace();
+    return far.rate;
+  }
+
+  std::optional<std::string> ServeModem(TRequest&, TFarEnd& far, std::istream&) {
+    DrainTrace();
+    return std::to_string(far.dtr) + " " + std::to_string(far.rts) + " " +
+           std::to_string(far.settingsWhileUp) + " " + std::to_string(far.raises);
+  }
+
+  std::optional<std::string> ServeUnplug(TRequest&, TFarEnd&, std::istream&) {
+    Unplug();
+    return "ok";
+  }
+
+  std::optional<std::string> ServeUnplugAfter(TRequest&, TFarEnd& far, std::istream& in) {
+    std::uint64_t bytes = 0;
+    in >> bytes;
+    unplugArmed_ = far.total + bytes;
+    return "ok";
+  }
+
+  // QEMU frees the adapter's line only once the device is gone
+  // (DEVICE_DELETED); plugging before that fails.
+  std::optional<std::string> ServeReplug(TRequest& r, TFarEnd&, std::istream&) {
+    if (!adapterDeleted_ && Seconds(r.since) < 10) return std::nullopt;
+    const bool deleted = std::exchange(adapterDeleted_, false);
+    Monitor(
+        R"({"execute":"device_add","arguments":{"driver":"usb-serial","chardev":"usb","id":"adapter"}})");
+    return deleted ? "ok" : "error: the adapter was not removed";
   }
 
   void Answer(const std::string& text) {
@@ -465,45 +495,59 @@ class TVmHost {
   // before "@@ready" and never changed after it, so every UART line after
   // that is the second UART's.
   void OnTraceLine(const std::string& line) {
-    static const std::regex uartRate(
-        R"(serial_update_parameters baudrate=(\d+) parity='?(\w)'? data=(\d+) stop=(\d+))");
-    static const std::regex uartWrite(R"(serial_write write addr 0x0*4 val 0x([0-9a-f]+))");
-    static const std::regex usbBaud(R"(usb_serial_set_baud dev \d+:\d+ baud rate (\d+))");
-    static const std::regex usbData(
-        R"(usb_serial_set_data dev \d+:\d+ parity (\w+), data bits (\d+), stop bits (\d+))");
-    static const std::regex usbControl(
-        R"(usb_serial_handle_control dev \d+:\d+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+))");
-    std::smatch m;
-    if (line.find("serial_write") == std::string::npos ||
-        line.find("addr 0x00") == std::string::npos)
-      traceLog_.push_back(line);
+    const bool thrByte = line.find("serial_write") != std::string::npos &&
+                         line.find("addr 0x00") != std::string::npos;
+    if (!thrByte) traceLog_.push_back(line);  // trace.log, without every byte sent
     if (!ready_) return;
-    TFarEnd& uart = far_["uart"];
-    TFarEnd& usb = far_["usb"];
-    if (std::regex_search(line, m, uartRate)) {
+    if (line.rfind("serial_", 0) == 0) OnUartTrace(line, far_["uart"]);
+    if (line.rfind("usb_serial_", 0) == 0) OnUsbTrace(line, far_["usb"]);
+  }
+
+  // The 16550: its rate and framing, and its modem control register (offset
+  // 4: DTR bit 0, RTS bit 1).
+  void OnUartTrace(const std::string& line, TFarEnd& uart) {
+    static const std::regex rate(
+        R"(serial_update_parameters baudrate=(\d+) parity='?(\w)'? data=(\d+) stop=(\d+))");
+    static const std::regex modemControl(R"(serial_write write addr 0x0*4 val 0x([0-9a-f]+))");
+    std::smatch m;
+    if (std::regex_search(line, m, rate)) {
       uart.rate = m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str();
       CountSetting(uart);
-    } else if (std::regex_search(line, m, uartWrite)) {
-      SetModem(uart, std::stoi(m[1].str(), nullptr, 16), 0x3);
-    } else if (std::regex_search(line, m, usbBaud)) {
+    } else if (std::regex_search(line, m, modemControl)) {
+      SetModem(uart, std::stoi(m[1].str(), nullptr, 16));
+    }
+  }
+
+  // The FTDI: rate and framing, and its vendor requests (SET_MODEM_CTRL: DTR
+  // bit 0 and RTS bit 1, each changed only where its mask, bits 8 and 9, is
+  // set; reset and the modem status poll are no settings).
+  void OnUsbTrace(const std::string& line, TFarEnd& usb) {
+    static const std::regex baud(R"(usb_serial_set_baud dev \d+:\d+ baud rate (\d+))");
+    static const std::regex data(
+        R"(usb_serial_set_data dev \d+:\d+ parity (\w+), data bits (\d+), stop bits (\d+))");
+    static const std::regex control(
+        R"(usb_serial_handle_control dev \d+:\d+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+))");
+    constexpr int kReset = 0, kSetModemCtrl = 1, kGetModemStatus = 5;
+    std::smatch m;
+    if (std::regex_search(line, m, baud)) {
       usbBaud_ = m[1].str();
-      usb.rate = usbBaud_ + " " + usbFraming_;
-      CountSetting(usb);
-    } else if (std::regex_search(line, m, usbData)) {
+    } else if (std::regex_search(line, m, data)) {
       usbFraming_ = m[1].str().substr(0, 1) + " " + m[2].str() + " " + m[3].str();
-      usb.rate = usbBaud_ + " " + usbFraming_;
-      CountSetting(usb);
-    } else if (std::regex_search(line, m, usbControl)) {
-      const int request = std::stoi(m[1].str(), nullptr, 16);
+    } else if (std::regex_search(line, m, control)) {
+      const int request = std::stoi(m[1].str(), nullptr, 16) & 0xff;
       const int value = std::stoi(m[2].str(), nullptr, 16);
-      if ((request & 0xff) == 1) {  // FTDI_SET_MODEM_CTRL: bits 0/1 with masks 8/9
+      if (request == kSetModemCtrl) {
         const int mask = (value >> 8) & 3;
-        const int lines = ((usb.dtr > 0 ? 1 : 0) | (usb.rts > 0 ? 2 : 0));
-        SetModem(usb, (lines & ~mask) | (value & mask), 0x3);
-      } else if ((request & 0xff) != 0 && (request & 0xff) != 5) {  // not reset, not status
+        const int lines = (usb.dtr > 0 ? 1 : 0) | (usb.rts > 0 ? 2 : 0);
+        SetModem(usb, (lines & ~mask) | (value & mask));
+      } else if (request != kReset && request != kGetModemStatus) {
         CountSetting(usb);
       }
+      return;
+    } else {
+      return;
     }
+    usb.rate = usbBaud_ + " " + usbFraming_;
   }
 
   // A setting that reached the chip counts while DTR or RTS is up.
@@ -512,7 +556,7 @@ class TVmHost {
   }
 
   // DTR is bit 0 and RTS bit 1 of `bits`.
-  static void SetModem(TFarEnd& far, int bits, int mask) {
+  static void SetModem(TFarEnd& far, int bits) {
     const int dtr = bits & 1, rts = (bits >> 1) & 1;
     const bool wasUp = far.dtr > 0 || far.rts > 0;
     if ((dtr || rts) && !wasUp) {
@@ -521,7 +565,6 @@ class TVmHost {
     }
     far.dtr = dtr;
     far.rts = rts;
-    static_cast<void>(mask);
   }
 
   int Finish(int status) {
@@ -569,7 +612,7 @@ class TVmHost {
   std::string usbBaud_ = "0", usbFraming_ = "N 8 1";
   std::optional<TRequest> pending_;
   size_t flushed_ = 0;
-  std::uint64_t unplugAfter_ = 0, unplugArmed_ = 0;
+  std::uint64_t unplugArmed_ = 0;
   size_t run_ = 0;
   int runsPassed_ = 0;
   bool ready_ = false, qemuGone_ = false, failed_ = false, killed_ = false;

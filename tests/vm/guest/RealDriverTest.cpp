@@ -128,12 +128,31 @@ class RealDriverRate : public ::testing::TestWithParam<TBaudRateEntry> {
   }
 };
 
+// What the refusal of a rate change at 300 says: the rate asked for, what the
+// chip would run (the 16550 keeps its old rate above its base and divides
+// 56000 to 57600; the FTDI's overflow is refused before the chip is asked),
+// and the rate the line keeps.
+std::string RefusalDetail(int bits) {
+  const std::string runs = !vm::LineIsUart() ? ""
+                           : bits == 56000   ? "; sie liefe mit 57600 Baud"
+                                             : "; sie liefe mit 300 Baud";
+  return "/dev/" + vm::LineUnderTest() + ": Die Hardware kann " + std::to_string(bits) +
+         " Baud nicht erzeugen" + runs + ". Die Leitung bleibt bei 300 Baud.";
+}
+
 TEST_P(RealDriverRate, RateRunsOnTheChipOrIsRefusedWhileOpen) {
   auto port = OpenPort(TBaudRate::br300);
   ExpectChipRuns(300);
-  const std::string error = ComErrorOf([&] { port->SetBaudRate(GetParam().rate); });
+  std::string error, detail;
+  try {
+    port->SetBaudRate(GetParam().rate);
+  } catch (const EComPort& e) {
+    error = e.what();
+    detail = ComPortErrorDetail(e);
+  }
   if (ChipRefuses(Bits())) {
     EXPECT_EQ(error, kRefused);
+    EXPECT_EQ(detail, RefusalDetail(Bits()));
     EXPECT_TRUE(port->Connected());  // known state: open at the rate it ran before
     ExpectChipRuns(300);
     port->TransmitChar('k');
@@ -157,25 +176,6 @@ TEST_P(RealDriverRate, RateRunsOnTheChipOrIsRefusedOnOpen) {
   } else {
     EXPECT_EQ(error, "");
     ExpectChipRuns(Bits());
-  }
-}
-
-TEST_P(RealDriverRate, RefusalNamesTheRateAndTheRateTheLineKeeps) {
-  if (!ChipRefuses(Bits())) return;  // only refusals have a reason
-  auto port = OpenPort(TBaudRate::br9600);
-  try {
-    port->SetBaudRate(GetParam().rate);
-    ADD_FAILURE() << "no refusal";
-  } catch (const EComPort& error) {
-    const std::string detail = ComPortErrorDetail(error);
-    // What it would run: the 16550 keeps its old rate or divides 56000 to
-    // 57600; the FTDI's overflow is not known in advance.
-    const std::string runs = !vm::LineIsUart() ? ""
-                             : Bits() == 56000 ? "; sie liefe mit 57600 Baud"
-                                               : "; sie liefe mit 9600 Baud";
-    EXPECT_EQ(detail, "/dev/" + vm::LineUnderTest() + ": Die Hardware kann " +
-                          std::to_string(Bits()) + " Baud nicht erzeugen" + runs +
-                          ". Die Leitung bleibt bei 9600 Baud.");
   }
 }
 
@@ -304,10 +304,12 @@ TEST_F(AdapterPlug, PulledDuringATransferFailsReleasesAndComesBack) {
   vm::AskBox("unplug-after 3000");
   const std::string error = ComErrorOf([&] { vm::TransferImage(*port, WriteImageFile(image)); });
   // The design's error for a byte that cannot be sent. Which number it
-  // carries depends on who notices first: the write (EIO), or the pass
-  // for received data between two bytes, which sees the hang-up and
-  // releases the device, so the next byte finds the port closed (EBADF).
+  // carries depends on who notices first: the write (EIO, or ENODEV while
+  // the adapter is going), or the pass for received data between two
+  // bytes, which sees the hang-up and releases the device, so the next
+  // byte finds the port closed (EBADF).
   EXPECT_TRUE(error == "TransmitCommChar function failed (win error code: 5)" ||
+              error == "TransmitCommChar function failed (win error code: 19)" ||
               error == "TransmitCommChar function failed (win error code: 9)")
       << error;
   if (port->Connected()) port->PumpReceived();  // the window's watcher sees the hang-up
@@ -320,8 +322,12 @@ TEST_F(AdapterPlug, PulledDuringAWriteFailsWithAnIoError) {
   auto port = OpenPort(TBaudRate::br115200);
   vm::BoxFlush(100);
   vm::AskBox("unplug-after 3000");
-  EXPECT_EQ(ComErrorOf([&] { port->WriteStr(Image(256 * 1024, 9)); }),
-            "WriteFile function failed (win error code: 5)");
+  // The driver answers ENODEV while the adapter is going, EIO once the tty
+  // has hung up; which one a write meets is a matter of timing.
+  const std::string error = ComErrorOf([&] { port->WriteStr(Image(256 * 1024, 9)); });
+  EXPECT_TRUE(error == "WriteFile function failed (win error code: 5)" ||
+              error == "WriteFile function failed (win error code: 19)")
+      << error;
   port->PumpReceived();  // the window's watcher sees the hang-up next
   ExpectGone(*port);
   auto again = Replug();
