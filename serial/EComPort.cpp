@@ -6,13 +6,15 @@ static std::string ComPortErrorText(const std::string& situation, int code) {
   return situation + " (win error code: " + std::to_string(code) + ")";
 }
 
-EComPort::EComPort(const std::string& situation, int code, std::string device)
+EComPort::EComPort(const std::string& situation, int code, std::string device, std::string reason)
     : std::runtime_error(ComPortErrorText(situation, code)),
       code_(code),
-      device_(std::move(device)) {}
+      device_(std::move(device)),
+      reason_(std::move(reason)) {}
 
-void RaiseComPortError(const char* situation, int code, const std::string& device) {
-  throw EComPort(situation, code, device);
+void RaiseComPortError(const char* situation, int code, const std::string& device,
+                       const std::string& reason) {
+  throw EComPort(situation, code, device, reason);
 }
 
 }  // namespace vorlix

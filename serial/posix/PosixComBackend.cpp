@@ -7,6 +7,8 @@
 // driver takes at once (a pseudo-terminal reports nothing queued and pushes
 // back with EAGAIN when its buffer is full); the caller decides how long to
 // wait for the rest (TComPort, the transfer engine).
+#include "serial/posix/PosixComBackend.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -31,18 +33,21 @@ std::string DevicePath(const std::string& port) { return "/dev/" + port; }
 
 class TPosixComBackend final : public TComBackend {
  public:
+  explicit TPosixComBackend(posix::TLineDriverFactory lineDriver)
+      : lineDriver_(std::move(lineDriver)) {}
   ~TPosixComBackend() override { Close(); }
 
   void Open(const std::string& port, int bitsPerSecond) override {
     device_ = DevicePath(port);
     fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) RaiseComPortError(kErrOpen, errno, device_);
+    // The kernel raises DTR and RTS on open; they go down first thing.
+    if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       FailOpen(kErrOpen, errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd_, TIOCEXCL) != 0) FailOpen(kErrOpen, errno);
     exclusive_ = true;
-    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond)) FailOpen(kErrSetState, err);
-    if (const int err = DropModemLines()) FailOpen(kErrSetState, err);
+    SetRate(bitsPerSecond, false);
   }
 
   void Close() override {
@@ -53,10 +58,7 @@ class TPosixComBackend final : public TComBackend {
 
   bool IsOpen() const override { return fd_ >= 0; }
 
-  void SetBitsPerSecond(int bitsPerSecond) override {
-    if (const int err = posix::ConfigureLine(fd_, bitsPerSecond))
-      RaiseComPortError(kErrSetState, err, device_);
-  }
+  void SetBitsPerSecond(int bitsPerSecond) override { SetRate(bitsPerSecond, true); }
 
   size_t TryTransmit(const char* data, size_t size, const char* situation) override {
     if (fd_ < 0) RaiseComPortError(situation, NotOpenErrorCode());
@@ -100,9 +102,30 @@ class TPosixComBackend final : public TComBackend {
   int PollHandle() const override { return fd_; }
 
  private:
-  [[noreturn]] void FailOpen(const char* situation, int err) {
+  [[noreturn]] void FailOpen(const char* situation, int err, const std::string& reason = {}) {
     Release();
-    RaiseComPortError(situation, err, device_);
+    RaiseComPortError(situation, err, device_, reason);
+  }
+
+  // Sets the line's rate, checked against what the hardware runs (see
+  // PosixLine.h). A rate the line cannot run leaves a known state: on open
+  // the device is released and the port stays closed; on an open line the
+  // rate it ran before is set again and the port stays open at it (when
+  // even that fails, the device is released). Either way "SetCommState
+  // function failed" names both rates in its reason.
+  void SetRate(int bitsPerSecond, bool lineOpen) {
+    const auto driver = lineDriver_(fd_);
+    const posix::TLineRate rate = posix::SetLineRate(*driver, bitsPerSecond);
+    if (rate.error == 0) {
+      bitsPerSecond_ = bitsPerSecond;
+      return;
+    }
+    std::string reason =
+        rate.error == EINVAL ? posix::RateRefusedReason(bitsPerSecond, rate.runsAt) : std::string();
+    if (!lineOpen || posix::SetLineRate(*driver, bitsPerSecond_).error != 0)
+      FailOpen(kErrSetState, rate.error, reason);
+    if (!reason.empty()) reason += " " + posix::RateKeptReason(bitsPerSecond_);
+    RaiseComPortError(kErrSetState, rate.error, device_, reason);
   }
 
   // Gives the device back. The exclusive mode belongs to the tty, not to our
@@ -138,9 +161,11 @@ class TPosixComBackend final : public TComBackend {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
+  posix::TLineDriverFactory lineDriver_;
   int fd_ = -1;
   std::string device_;      // the path of the device opened last, for error details
   bool exclusive_ = false;  // we set the tty's exclusive mode
+  int bitsPerSecond_ = 9600;  // the rate the line runs at, kept when a new one is refused
 };
 
 }  // namespace
@@ -150,7 +175,11 @@ int NotOpenErrorCode() { return EBADF; }
 int TimeoutErrorCode() { return ETIMEDOUT; }
 
 std::unique_ptr<TComBackend> CreatePlatformComBackend() {
-  return std::make_unique<TPosixComBackend>();
+  return posix::CreatePosixComBackend(posix::TtyLineDriver);
+}
+
+std::unique_ptr<TComBackend> posix::CreatePosixComBackend(TLineDriverFactory lineDriver) {
+  return std::make_unique<TPosixComBackend>(std::move(lineDriver));
 }
 
 std::string DefaultComPortName() { return "ttyS0"; }

@@ -29,7 +29,7 @@ std::string Reason(int code) {
 std::string ComPortErrorDetail(const EComPort& error) {
   if (error.Device().empty() && error.Code() == NotOpenErrorCode()) return kNotOpenDetail;
   std::string detail = error.Device().empty() ? std::string() : error.Device() + ": ";
-  detail += Reason(error.Code());
+  detail += error.Reason().empty() ? Reason(error.Code()) : error.Reason();
   if (error.Code() == EACCES || error.Code() == EPERM) {
     detail += "\n\n";
     detail += kPermissionRemedy;

@@ -33,7 +33,7 @@ std::string Reason(int code) {
 
 std::string ComPortErrorDetail(const EComPort& error) {
   if (error.Device().empty() && error.Code() == NotOpenErrorCode()) return kNotOpenDetail;
-  const std::string reason = Reason(error.Code());
+  const std::string reason = error.Reason().empty() ? Reason(error.Code()) : error.Reason();
   if (error.Device().empty()) return reason;
   return error.Device() + ": " + reason;
 }

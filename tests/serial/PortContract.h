@@ -47,6 +47,12 @@ class TPortBox {
   virtual int ClosedPortCode() const = 0;
   // The rate the box's side shows when the port sets `bitsPerSecond`.
   virtual int DeviceRate(int bitsPerSecond) const = 0;
+  // False for a rate the hardware cannot run (a 16550 asked for 128000):
+  // the port refuses it with "SetCommState function failed".
+  virtual bool RunsRate(int bitsPerSecond) const {
+    static_cast<void>(bitsPerSecond);
+    return true;
+  }
 
   virtual TBoxLineState Line() = 0;
   // The box sends `bytes`.

@@ -55,9 +55,25 @@ TEST_F(PortContract, OpensWith8N1NoFlowControlRawLine) {
 class PortContractRate : public PortContract,
                          public ::testing::WithParamInterface<TBaudRateEntry> {};
 
+// A rate the hardware cannot run is refused, on open and while open, and
+// leaves a known state: closed after a refused open, open at the rate it
+// ran before after a refused change.
+void ExpectRateRefused(TComPort& port, test::TPortBox& box, TBaudRate rate) {
+  const std::string refused = "SetCommState function failed (win error code: 22)";
+  port.SetBaudRate(rate);
+  EXPECT_EQ(ComErrorOf([&] { port.Open(); }), refused);
+  EXPECT_FALSE(port.Connected());
+  port.SetBaudRate(TBaudRate::br300);
+  port.Open();
+  EXPECT_EQ(ComErrorOf([&] { port.SetBaudRate(rate); }), refused);
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(box.Line().outputBitsPerSecond, 300);
+}
+
 TEST_P(PortContractRate, RateReachesTheDeviceOnOpenAndWhileOpen) {
   const int bits =
       GetParam().bitsPerSecond == 0 ? kDefaultCustomBaudRate : GetParam().bitsPerSecond;
+  if (!box->RunsRate(bits)) return ExpectRateRefused(port, *box, GetParam().rate);
   port.SetBaudRate(GetParam().rate);
   port.Open();
   EXPECT_EQ(port.BitsPerSecond(), bits);
