@@ -32,6 +32,17 @@ class TSystemLineClock final : public TLineClock {
 // A job was asked to stop; not an error.
 struct TStopped {};
 
+TJobError ErrorOf(const EComPort& error) {
+  TJobError failure;
+  failure.text = error.what();
+  failure.comPort = true;
+  failure.situation = error.Situation();
+  failure.code = error.Code();
+  failure.device = error.Device();
+  failure.reason = error.Reason();
+  return failure;
+}
+
 // The wire as the engine models it: each byte handed over occupies the line
 // for one frame time after the bytes before it.
 class TWireModel {
@@ -55,6 +66,11 @@ class TWireModel {
 };
 
 }  // namespace
+
+void TJobError::Raise() const {
+  if (comPort) throw EComPort(situation, code, device, reason);
+  throw std::runtime_error(text);
+}
 
 TLineClock& SystemLineClock() {
   static TSystemLineClock clock;
@@ -99,13 +115,17 @@ class TTransferEngine::TJob {
       } else {
         RunTyped();
       }
-      End(TJobEnd::kDone, nullptr);
+      End(TJobEnd::kDone, {});
     } catch (const TStopped&) {
-      End(TJobEnd::kStopped, nullptr);
+      End(TJobEnd::kStopped, {});
     } catch (const EImageCopyStopped&) {
-      End(TJobEnd::kStopped, nullptr);
-    } catch (...) {
-      End(TJobEnd::kFailed, std::current_exception());
+      End(TJobEnd::kStopped, {});
+    } catch (const EComPort& error) {
+      End(TJobEnd::kFailed, ErrorOf(error));
+    } catch (const std::exception& error) {
+      TJobError failure;
+      failure.text = error.what();
+      End(TJobEnd::kFailed, failure);
     }
   }
 
@@ -283,7 +303,7 @@ class TTransferEngine::TJob {
     }
   }
 
-  void End(TJobEnd end, std::exception_ptr error) {
+  void End(TJobEnd end, TJobError error) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->status.phase = TJobPhase::kIdle;
     shared_->status.end = end;
@@ -380,7 +400,7 @@ TTransferStatus TTransferEngine::TakeStatus() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   TTransferStatus status = shared_->status;
   shared_->status.end = TJobEnd::kNone;
-  shared_->status.error = nullptr;
+  shared_->status.error = {};
   return status;
 }
 

@@ -38,7 +38,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +66,21 @@ class TLineClock {
 
 TLineClock& SystemLineClock();
 
+// How a job failed, as plain values, so it crosses from the engine's thread
+// to the owner's as data: Raise() throws it again as the error it was (an
+// EComPort with its code, device and reason, or an error with its text).
+struct TJobError {
+  std::string text;  // the error's final text; empty: no failure
+  bool comPort = false;
+  std::string situation;
+  int code = 0;
+  std::string device;
+  std::string reason;
+
+  explicit operator bool() const { return !text.empty(); }
+  [[noreturn]] void Raise() const;
+};
+
 enum class TJobKind { kNone, kImage, kTyped };
 enum class TJobPhase { kIdle, kCommand, kCopying, kSending, kDraining };
 enum class TJobEnd { kNone, kDone, kFailed, kStopped };
@@ -80,7 +94,7 @@ struct TTransferStatus {
   std::uint64_t onWire = 0;  // of those, the bytes that have left the PC
   bool streaming = false;    // the copy is done: the image's bytes go out (or went)
   TJobEnd end = TJobEnd::kNone;  // how the last job ended, until the next starts
-  std::exception_ptr error;      // its failure, when it failed
+  TJobError error;               // its failure, when it failed
 };
 
 class TTransferEngine {

@@ -8,6 +8,7 @@ static std::string ComPortErrorText(const std::string& situation, int code) {
 
 EComPort::EComPort(const std::string& situation, int code, std::string device, std::string reason)
     : std::runtime_error(ComPortErrorText(situation, code)),
+      situation_(situation),
       code_(code),
       device_(std::move(device)),
       reason_(std::move(reason)) {}

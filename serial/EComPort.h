@@ -24,6 +24,8 @@ class EComPort : public std::runtime_error {
            std::string reason = {});
   // The operating system's error number the text carries.
   int Code() const { return code_; }
+  // The situation's text alone ("TransmitCommChar function failed").
+  const std::string& Situation() const { return situation_; }
   // The device the failing operation was about ("/dev/ttyUSB0"), or "" when
   // there was none (a port that is not open).
   const std::string& Device() const { return device_; }
@@ -33,6 +35,7 @@ class EComPort : public std::runtime_error {
   const std::string& Reason() const { return reason_; }
 
  private:
+  std::string situation_;
   int code_;
   std::string device_;
   std::string reason_;

@@ -171,7 +171,7 @@ void TFormComport::FollowOnBar(const TTransferStatus& status) {
 void TFormComport::EngineChanged() {
   const TTransferStatus status = engine_->TakeStatus();
   if (status.kind == TJobKind::kImage) FollowOnBar(status);
-  if (status.error) RunHandler(runner_, [&] { std::rethrow_exception(status.error); });
+  if (status.error) RunHandler(runner_, [&] { status.error.Raise(); });
 }
 
 void TFormComport::OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*)) {

@@ -156,15 +156,18 @@ class EngineOnFakeLine : public ::testing::TestWithParam<bool> {
     port->SetBaudRate(TBaudRate::br115200);
     port->Open();
     engine = std::make_unique<TTransferEngine>(*port, clock);
-    engine->SetOnChanged([this](const TTransferStatus&) { Wake(); });
+    engine->SetOnChanged([this](const TTransferStatus& now) { Seen(now); });
   }
   ~EngineOnFakeLine() override {
     engine.reset();
     std::remove(fileName.c_str());
   }
 
-  void Wake() {
+  // Called from the engine's OnChanged, under the engine's lock: takes
+  // only the test's own lock, never the engine's.
+  void Seen(const TTransferStatus& now) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (now.end != TJobEnd::kNone) ended = true;
     changed.notify_all();
   }
 
@@ -172,20 +175,16 @@ class EngineOnFakeLine : public ::testing::TestWithParam<bool> {
 
   // Waits (in real time, generously) until the job has ended.
   TTransferStatus WaitForEnd() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, 60s, [this] { return !engine->Busy(); });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, 60s, [this] { return ended; });
+      ended = false;
+    }
     EXPECT_FALSE(engine->Busy());
     return engine->TakeStatus();
   }
 
-  static std::string ErrorText(const TTransferStatus& status) {
-    try {
-      if (status.error) std::rethrow_exception(status.error);
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "";
-  }
+  static std::string ErrorText(const TTransferStatus& status) { return status.error.text; }
 
   TVirtualClock clock;
   TFakeLine* fake = nullptr;
@@ -193,6 +192,7 @@ class EngineOnFakeLine : public ::testing::TestWithParam<bool> {
   std::unique_ptr<TTransferEngine> engine;
   std::mutex mutex;
   std::condition_variable changed;
+  bool ended = false;  // a job has ended since the last WaitForEnd
   std::string fileName = ::testing::TempDir() + "vorlix_engine_" + std::to_string(getpid());
 };
 
@@ -205,7 +205,7 @@ TEST_P(EngineOnFakeLine, SendsCommandPauseThenTheImageAndIsDoneOnlyWhenTheWireIs
   TimePoint doneAt{};
   engine->SetOnChanged([&](const TTransferStatus& now) {
     if (now.end != TJobEnd::kNone) doneAt = clock.Now();
-    Wake();
+    Seen(now);
   });
   engine->StartImage(fileName);
   const TTransferStatus status = WaitForEnd();
@@ -264,7 +264,7 @@ TEST_P(EngineOnFakeLine, CloseWhileDrainingIsAFailureNotDone) {
   WriteImage(image);
   engine->SetOnChanged([&](const TTransferStatus& now) {
     if (now.phase == TJobPhase::kDraining) clock.At(clock.Now(), [&] { port->Close(); });
-    Wake();
+    Seen(now);
   });
   engine->StartImage(fileName);
   const TTransferStatus status = WaitForEnd();

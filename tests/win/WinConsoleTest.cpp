@@ -151,7 +151,7 @@ class WinDownloadTest : public ::testing::Test {
   template <typename E>
   static std::string ErrorOf(const TTransferStatus& status) {
     try {
-      if (status.error) std::rethrow_exception(status.error);
+      if (status.error) status.error.Raise();
     } catch (const E& error) {
       return error.what();
     }

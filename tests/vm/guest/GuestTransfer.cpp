@@ -1,7 +1,6 @@
 #include "tests/vm/guest/GuestTransfer.h"
 
 #include <chrono>
-#include <exception>
 #include <thread>
 
 #include "console/ConsoleCommands.h"
@@ -20,7 +19,7 @@ std::uint64_t TransferImage(TComPort& port, const std::string& fileName) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const TTransferStatus status = engine.TakeStatus();
-  if (status.error) std::rethrow_exception(status.error);
+  if (status.error) status.error.Raise();
   return status.onWire;
 }
 
