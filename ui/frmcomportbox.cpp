@@ -1,7 +1,6 @@
 #include "ui/frmcomportbox.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -17,7 +16,7 @@
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
-#include "ui/ClipboardText.h"
+#include "ui/SystemClipboard.h"
 #include "ui/FormComportDesign.h"
 #include "ui/TBevel.h"
 #include "ui/TEnterPressesButton.h"
@@ -250,8 +249,7 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
 void TFormComport::ButtonClipboardClick(QObject*) {
-  QGuiApplication::clipboard()->setText(
-      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding()));
+  PutReportOnClipboard(*this, Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding());
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }
