@@ -1,16 +1,18 @@
 // clipboard_tool: the other program on the Windows clipboard, for the
 // checks of the clipboard report under Wine.
 //
-//   clipboard_tool put TEXT       replaces the clipboard with TEXT (UTF-8 in,
-//                                 put on as CF_UNICODETEXT)
+//   clipboard_tool put HEX        replaces the clipboard with the text whose
+//                                 UTF-8 bytes HEX spells (as CF_UNICODETEXT)
 //   clipboard_tool hold FLAGFILE  opens the clipboard and keeps it open until
 //                                 FLAGFILE exists; prints "held" once open
 //   clipboard_tool dump           prints the clipboard's CF_TEXT bytes in hex,
-//                                 its CF_LOCALE, and its CF_UNICODETEXT as
-//                                 UTF-8, one per line:
+//                                 its CF_LOCALE, and its CF_UNICODETEXT's
+//                                 UTF-8 bytes in hex, one per line:
 //                                   text <hex>
 //                                   locale <hex>
-//                                   unicode <text>
+//                                   unicode <hex>
+// Texts cross as hex: a program's command line and output would otherwise
+// pass through the code pages of Wine and of the Unix locale.
 // Exit status 0 on success, 1 when the clipboard cannot be opened or a
 // format is missing.
 #include <windows.h>
@@ -28,6 +30,20 @@ bool Open() {
   }
   std::fprintf(stderr, "clipboard_tool: cannot open the clipboard\n");
   return false;
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+void PrintHex(const char* name, const unsigned char* bytes) {
+  std::printf("%s ", name);
+  for (; *bytes != 0; ++bytes) std::printf("%02x", *bytes);
+  std::printf("\n");
 }
 
 std::wstring Wide(const char* utf8) {
@@ -62,10 +78,7 @@ int Dump() {
   if (!Open()) return 1;
   int status = 0;
   if (HANDLE text = GetClipboardData(CF_TEXT)) {
-    const auto* bytes = static_cast<const unsigned char*>(GlobalLock(text));
-    std::printf("text ");
-    for (; *bytes != 0; ++bytes) std::printf("%02x", *bytes);
-    std::printf("\n");
+    PrintHex("text", static_cast<const unsigned char*>(GlobalLock(text)));
     GlobalUnlock(text);
   } else {
     status = 1;
@@ -82,7 +95,7 @@ int Dump() {
     std::string utf8(static_cast<std::size_t>(count), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), count, nullptr, nullptr);
     GlobalUnlock(unicode);
-    std::printf("unicode %s\n", utf8.c_str());
+    PrintHex("unicode", reinterpret_cast<const unsigned char*>(utf8.c_str()));
   } else {
     status = 1;
   }
@@ -94,9 +107,9 @@ int Dump() {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "put" && argc == 3) return Put(argv[2]);
+  if (command == "put" && argc == 3) return Put(FromHex(argv[2]).c_str());
   if (command == "hold" && argc == 3) return Hold(argv[2]);
   if (command == "dump" && argc == 2) return Dump();
-  std::fprintf(stderr, "usage: clipboard_tool put TEXT | hold FLAGFILE | dump\n");
+  std::fprintf(stderr, "usage: clipboard_tool put HEX | hold FLAGFILE | dump\n");
   return 2;
 }

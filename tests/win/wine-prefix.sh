@@ -49,8 +49,8 @@ wine_use_root() {
   in_root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/wine-in-root")
   [[ -n "${VORLIX_WINE_ROOT:-}" ]] || { echo "wine_use_root: not inside wine-sandbox --root" >&2; return 1; }
   mkdir -p "$dir"
-  printf '#!/bin/bash\nexec %q /usr/lib/wine/wine "$@"\n' "$in_root" >"$dir/wine"
-  printf '#!/bin/bash\nexec %q /usr/lib/wine/wineserver "$@"\n' "$in_root" >"$dir/wineserver"
+  printf '#!/bin/sh\nexec %q /usr/lib/wine/wine "$@"\n' "$in_root" >"$dir/wine"
+  printf '#!/bin/sh\nexec %q /usr/lib/wine/wineserver "$@"\n' "$in_root" >"$dir/wineserver"
   chmod +x "$dir/wine" "$dir/wineserver"
   WINE=$dir/wine WINESERVER=$dir/wineserver
   export WINEARCH=win32
