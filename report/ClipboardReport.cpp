@@ -39,12 +39,14 @@ std::size_t BlockSize(const std::string& osText) {
          kPoweredBySuffix.size();
 }
 
-void AppendBlock(std::string& report, const std::string& osText) {
-  report.append(kLineBreak).append(kBlockHeading);
-  report.append(kLineBreak).append(kOsLabel).append(osText);
-  report.append(kLineBreak).append(kVersionLine);
-  report.append(kLineBreak).append(kPoweredByPrefix).append(kMakerWebAddress);
-  report.append(kPoweredBySuffix);
+void AppendBeforeOsText(std::string& text) {
+  text.append(kLineBreak).append(kBlockHeading).append(kLineBreak).append(kOsLabel);
+}
+
+void AppendAfterOsText(std::string& text) {
+  text.append(kLineBreak).append(kVersionLine);
+  text.append(kLineBreak).append(kPoweredByPrefix).append(kMakerWebAddress);
+  text.append(kPoweredBySuffix);
 }
 
 }  // namespace
@@ -68,15 +70,25 @@ void MaskDsIdValues(std::string& text) {
   }
 }
 
-std::size_t OsTextOffset(std::size_t protokollSize) {
-  return protokollSize + kLineBreak.size() + kBlockHeading.size() + kLineBreak.size() +
-         kOsLabel.size();
+std::string ReportLogPart(const std::string& protokoll) {
+  std::string part = CopyWithoutNul(protokoll, 0);
+  MaskDsIdValues(part);
+  return part;
+}
+
+TReportBlock ReportBlock() {
+  TReportBlock block;
+  AppendBeforeOsText(block.beforeOsText);
+  AppendAfterOsText(block.afterOsText);
+  return block;
 }
 
 std::string BuildClipboardReport(const std::string& protokoll, const std::string& osText) {
   std::string report = CopyWithoutNul(protokoll, BlockSize(osText));
   MaskDsIdValues(report);
-  AppendBlock(report, osText);
+  AppendBeforeOsText(report);
+  report.append(osText);
+  AppendAfterOsText(report);
   return report;
 }
 

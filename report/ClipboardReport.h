@@ -18,10 +18,16 @@ namespace vorlix {
 // nothing after the last line. Same input, same report.
 std::string BuildClipboardReport(const std::string& protokoll, const std::string& osText);
 
-// Where the operating-system text begins in the report of a log of
-// `protokollSize` bytes (it runs for the length of that text), so the
-// caller can read it in its own coding.
-std::size_t OsTextOffset(std::size_t protokollSize);
+// The report in its parts, for a caller that reads each in its own coding
+// (the operating-system text may come in another one than the log):
+// BuildClipboardReport(log, os) is ReportLogPart(log) + beforeOsText + os +
+// afterOsText.
+std::string ReportLogPart(const std::string& protokoll);
+struct TReportBlock {
+  std::string beforeOsText;  // from the first line break to "Betriebssystem: "
+  std::string afterOsText;   // the version and "Powered by" lines
+};
+TReportBlock ReportBlock();
 
 // The masking step alone, in place; the length of `text` never changes.
 // Searches "dsID" (exact bytes) from position p; for a marker at a, the

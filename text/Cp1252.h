@@ -1,25 +1,18 @@
-// The one mapping between the program's 8-bit text (Windows-1252, as the
-// box and the original platform use it) and Unicode. Bytes stay bytes
-// everywhere else; only painting, typing and the clipboard cross this edge.
+// The names the terminal and the older callers use for the program's 8-bit
+// mapping; they are those of CodePage.h (Windows-1252 on Linux, the
+// system's ANSI code page on Windows).
 #pragma once
 
 #include <string>
 
+#include "text/CodePage.h"
+
 namespace vorlix {
 
-// The character byte `b` stands for. The five bytes the code page leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of
-// the same number, so no byte is lost on the way.
-char32_t Cp1252ToUnicode(unsigned char b);
-
-// The byte that stands for `c`, or -1 when the code page has none.
-int UnicodeToCp1252(char32_t c);
-
-// True for the five bytes the code page leaves undefined.
-bool IsCp1252Undefined(unsigned char b);
-
-// Converts a whole 8-bit text to UTF-8 / UTF-16 by Cp1252ToUnicode.
-std::string Cp1252ToUtf8(const std::string& bytes);
-std::u16string Cp1252ToUtf16(const std::string& bytes);
+inline char32_t Cp1252ToUnicode(unsigned char b) { return CodePageToUnicode(b); }
+inline int UnicodeToCp1252(char32_t c) { return UnicodeToCodePage(c); }
+inline bool IsCp1252Undefined(unsigned char b) { return IsCodePageUndefined(b); }
+inline std::string Cp1252ToUtf8(const std::string& bytes) { return CodePageToUtf8(bytes); }
+inline std::u16string Cp1252ToUtf16(const std::string& bytes) { return CodePageToUtf16(bytes); }
 
 }  // namespace vorlix

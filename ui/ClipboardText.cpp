@@ -1,26 +1,26 @@
 #include "ui/ClipboardText.h"
 
 #include "report/ClipboardReport.h"
-#include "text/Cp1252.h"
+#include "text/CodePage.h"
 
 namespace vorlix {
 
 namespace {
 
-QString FromCp1252(const std::string& bytes) {
-  return QString::fromStdU16String(Cp1252ToUtf16(bytes));
+QString FromCodePage(const std::string& bytes) {
+  return QString::fromStdU16String(CodePageToUtf16(bytes));
 }
 
 }  // namespace
 
 QString ClipboardReportText(const std::string& protokoll, const std::string& osText,
                             TOsTextCoding osCoding) {
-  const std::string report = BuildClipboardReport(protokoll, osText);
-  const std::size_t at = OsTextOffset(protokoll.size());
+  const TReportBlock block = ReportBlock();
   const QString os = osCoding == TOsTextCoding::kUtf8
                          ? QString::fromUtf8(osText.data(), static_cast<qsizetype>(osText.size()))
-                         : FromCp1252(osText);
-  return FromCp1252(report.substr(0, at)) + os + FromCp1252(report.substr(at + osText.size()));
+                         : FromCodePage(osText);
+  return FromCodePage(ReportLogPart(protokoll)) + FromCodePage(block.beforeOsText) + os +
+         FromCodePage(block.afterOsText);
 }
 
 }  // namespace vorlix

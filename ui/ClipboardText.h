@@ -1,7 +1,8 @@
-// The clipboard report as Unicode text. The report is bytes: the log and
-// the appended block's own texts are Windows-1252, the operating-system
-// text is in the coding the platform gives it (UTF-8 on Linux), so each
-// part is converted by its own mapping.
+// The clipboard report as Unicode text. The report comes in parts
+// (report/ClipboardReport.h): the log part and the appended block are in
+// the program's 8-bit code page, the operating-system text is in the coding
+// the platform gives it (UTF-8 on Linux), so each part is converted by its
+// own mapping.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,6 @@
 #include "ui/frmcomportbox.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -17,9 +16,9 @@
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
-#include "ui/ClipboardText.h"
 #include "ui/DesignTabOrder.h"
 #include "ui/FixedSizeWindow.h"
+#include "ui/SystemClipboard.h"
 #include "ui/FormComportDesign.h"
 #include "ui/FormNotes.h"
 #include "ui/TBevel.h"
@@ -255,10 +254,9 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
 void TFormComport::ButtonClipboardClick(QObject*) {
-  const QString report =
-      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding());
-  QGuiApplication::clipboard()->setText(report);
-  NoteCopied(ButtonClipboard, report.size());
+  const std::size_t copied = PutReportOnClipboard(*this, Protokoll, GetWindowsVersionText(),
+                                                  GetWindowsVersionTextCoding());
+  NoteCopied(ButtonClipboard, static_cast<qint64>(copied));
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }

@@ -17,38 +17,18 @@
 #include <cstdint>
 
 #include "console/ImageFile.h"
+#include "text/win/WinText.h"
 
 namespace vorlix {
 
 namespace {
 
-std::wstring Widen(const std::string& utf8) {
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const wchar_t* wide, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
-
-// The system's text for error `code`, without trailing blanks, line breaks
-// and full stops; empty when the system has none.
+// The system's text for error `code` without the full stop it ends with;
+// empty when the system has none.
 std::string SystemReason(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0) return {};
-  std::wstring reason(text, length);
-  LocalFree(text);
-  while (!reason.empty() && (reason.back() <= L' ' || reason.back() == L'.')) reason.pop_back();
-  return Narrow(reason.data(), static_cast<int>(reason.size()));
+  std::string reason = win::SystemErrorText(code);
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  return reason;
 }
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -100,8 +80,8 @@ bool Rewind(HANDLE file) {
 
 void TImageFile::OpenFile() {
   const HANDLE file =
-      CreateFileW(Widen(fileName_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      CreateFileW(win::WideFromUtf8(fileName_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName_, SystemReason(GetLastError()));
   if (const DWORD err = CheckOpenFile(file, opened_)) {
     CloseHandle(file);
@@ -160,7 +140,7 @@ std::optional<TFileStamp> TImageFile::StampOfHandle() const { return StampOf(AsH
 // What the name names now, looked at without reading it and without
 // standing in anyone's way.
 std::optional<TFileStamp> TImageFile::StampOfName() const {
-  const HANDLE file = CreateFileW(Widen(fileName_).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE file = CreateFileW(win::WideFromUtf8(fileName_).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

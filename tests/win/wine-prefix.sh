@@ -10,14 +10,20 @@
 #    forced; forcing "win7" is avoided because Wine 8 reports it as a server.
 # A prefix already set up with the same settings is left as it is. Wine reads
 # its port map when its server starts, so the server is ended after writing.
-# Needs WINE and WINESERVER (the 64-bit loader and its server) and must run
-# inside tests/win/wine-sandbox, where no real serial device can be probed.
+# Needs WINE and WINESERVER (the loader and its server: the host's wine64, or
+# those of a Wine root, see wine_use_root) and must run inside
+# tests/win/wine-sandbox, where no real serial device can be probed. A
+# prefix made for another WINEARCH is made anew.
 
 wine_prepare_prefix() {
   local port=$1 line=$2
-  local settings="port=$port line=$line version=6.1.7601-sp1-workstation"
+  local arch=${WINEARCH:-win64}
+  local settings="arch=$arch port=$port line=$line version=6.1.7601-sp1-workstation"
   local stamp=$WINEPREFIX/vorlix-settings
   [[ -f "$stamp" && "$(cat "$stamp")" == "$settings" ]] && return 0
+  if [[ -d "$WINEPREFIX" && "$(cat "$stamp" 2>/dev/null)" != "arch=$arch "* ]]; then
+    rm -rf "$WINEPREFIX"  # a prefix's architecture is fixed when it is made
+  fi
   echo "preparing the Wine prefix $WINEPREFIX" >&2
   "$WINE" wineboot --init >/dev/null 2>&1
   "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "$port" /d "$line" /f >/dev/null
@@ -31,4 +37,21 @@ wine_prepare_prefix() {
   "$WINESERVER" -k
   "$WINESERVER" -w
   echo "$settings" >"$stamp"
+}
+
+# wine_use_root DIR: sets WINE and WINESERVER to the 32-bit Wine of the root
+# that tests/win/wine-sandbox --root laid out, through two small commands it
+# writes into DIR (DIR/wine, DIR/wineserver: programs that start them, as
+# the harness and the drivers need a file to run), and makes the prefix a
+# 32-bit one (WINEARCH=win32), as on 32-bit Windows.
+wine_use_root() {
+  local dir=$1 in_root
+  in_root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/wine-in-root")
+  [[ -n "${VORLIX_WINE_ROOT:-}" ]] || { echo "wine_use_root: not inside wine-sandbox --root" >&2; return 1; }
+  mkdir -p "$dir"
+  printf '#!/bin/sh\nexec %q /usr/lib/wine/wine "$@"\n' "$in_root" >"$dir/wine"
+  printf '#!/bin/sh\nexec %q /usr/lib/wine/wineserver "$@"\n' "$in_root" >"$dir/wineserver"
+  chmod +x "$dir/wine" "$dir/wineserver"
+  WINE=$dir/wine WINESERVER=$dir/wineserver
+  export WINEARCH=win32
 }
