@@ -284,6 +284,7 @@ class TTransferEngine::TJob {
     shared_->status.copied = size;
     shared_->Notify();
     countingImage_ = true;
+    streamStart_ = clock_.Now();
     return true;
   }
 
@@ -297,6 +298,9 @@ class TTransferEngine::TJob {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->status.sent = imageSent_;
     shared_->status.onWire = imageSent_ - std::min<std::uint64_t>(imageSent_, queued);
+    if (countingImage_) {
+      shared_->status.streamSeconds = std::chrono::duration<double>(now - streamStart_).count();
+    }
     if (now - notifiedAt_ >= std::chrono::milliseconds(kStatusIntervalMs)) {
       notifiedAt_ = now;
       shared_->Notify();
@@ -322,6 +326,7 @@ class TTransferEngine::TJob {
   std::uint64_t line_;
   TWireModel wire_;
   bool countingImage_ = false;  // the image's bytes go out (not the command's)
+  TLineClock::TimePoint streamStart_{};
   std::uint64_t imageSent_ = 0;
   TLineClock::TimePoint notifiedAt_{};
 };

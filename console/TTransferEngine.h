@@ -93,6 +93,7 @@ struct TTransferStatus {
   std::uint64_t sent = 0;    // image bytes handed to the driver
   std::uint64_t onWire = 0;  // of those, the bytes that have left the PC
   bool streaming = false;    // the copy is done: the image's bytes go out (or went)
+  double streamSeconds = 0;  // since the image's first byte was handed over
   TJobEnd end = TJobEnd::kNone;  // how the last job ended, until the next starts
   TJobError error;               // its failure, when it failed
 };

@@ -48,6 +48,7 @@ void TProgressBar::BeginTransfer(std::int64_t total) {
   SetStep(1);
   SetMax(total);
   started_.start();
+  sinceReport_.invalidate();
   transferring_ = true;
   Refresh();
   refresh_.start();
@@ -62,8 +63,12 @@ void TProgressBar::EndTransfer() {
 }
 
 // The caption follows at once; the tooltip at most every kRefreshMs.
-void TProgressBar::ShowSent(std::int64_t sent) {
+void TProgressBar::ShowSent(std::int64_t sent, double seconds) {
   SetPosition(sent);
+  if (seconds >= 0) {
+    reportedSeconds_ = seconds;
+    sinceReport_.start();
+  }
   if (!transferring_) return;
   setFormat(TransferCaption({position_, max_, ElapsedSeconds()}));
   RefreshWhenDue();
@@ -87,7 +92,12 @@ void TProgressBar::Refresh() {
   ShowTexts(TransferCaption(figures), TransferTip(figures));
 }
 
-double TProgressBar::ElapsedSeconds() const { return started_.nsecsElapsed() / 1e9; }
+// The time the sender reported, and what has passed since it did; before
+// any report, the bar's own clock.
+double TProgressBar::ElapsedSeconds() const {
+  if (!sinceReport_.isValid()) return started_.nsecsElapsed() / 1e9;
+  return reportedSeconds_ + sinceReport_.nsecsElapsed() / 1e9;
+}
 
 // A tooltip on the screen is refreshed in place; an unchanged text costs
 // nothing.

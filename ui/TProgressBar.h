@@ -41,8 +41,10 @@ class TProgressBar : public QProgressBar {
   // A transfer of `total` bytes starts now: position 0, step 1, maximum
   // `total`, and the caption and tooltip begin to follow it.
   void BeginTransfer(std::int64_t total);
-  // The transfer has `sent` bytes on the wire.
-  void ShowSent(std::int64_t sent);
+  // The transfer has `sent` bytes on the wire, `seconds` after its first
+  // byte went out by the sender's clock (negative: the bar's own clock), so
+  // the rate shown is the sender's, never above the line's.
+  void ShowSent(std::int64_t sent, double seconds = -1);
   // The image file is being read before the transfer: `copied` of `total`.
   void ShowCopying(std::int64_t copied, std::int64_t total);
   // The transfer is over (no-op when none runs): the caption and tooltip
@@ -72,6 +74,8 @@ class TProgressBar : public QProgressBar {
   std::int64_t divisor_ = 1;  // logical units per shown unit
   QTimer refresh_;
   QElapsedTimer started_;
+  QElapsedTimer sinceReport_;    // since the last ShowSent with the sender's time
+  double reportedSeconds_ = 0;
   bool transferring_ = false;
   qint64 refreshedAtMs_ = 0;  // since the start
 };

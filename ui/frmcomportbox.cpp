@@ -159,7 +159,7 @@ void TFormComport::FollowOnBar(const TTransferStatus& status) {
     bar_ = TBarFollows::kImage;
   }
   if (bar_ != TBarFollows::kImage) return;
-  pb->ShowSent(static_cast<std::int64_t>(status.onWire));
+  pb->ShowSent(static_cast<std::int64_t>(status.onWire), status.streamSeconds);
   if (status.end == TJobEnd::kNone) return;
   pb->EndTransfer();
   bar_ = TBarFollows::kNothing;

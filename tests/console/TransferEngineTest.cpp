@@ -229,7 +229,10 @@ TEST_P(EngineOnFakeLine, NeverMoreThanTheOutputQueueAheadOfTheWireAndKeepsItBusy
   const std::string image = RandomBytes(50'000, 2);
   WriteImage(image);
   engine->StartImage(fileName);
-  ASSERT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  const TTransferStatus status = WaitForEnd();
+  ASSERT_EQ(status.end, TJobEnd::kDone);
+  // The rate the status gives never exceeds the line's (115200 bit/s).
+  EXPECT_LE(static_cast<double>(status.onWire), status.streamSeconds * 11520 + 1);
   size_t ahead = 0;
   for (size_t i = 0; i < fake->wire.size(); ++i) {
     ahead = std::max(ahead, i + 1 - fake->LeftBy(fake->wire[i].taken));

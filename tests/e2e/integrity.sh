@@ -197,6 +197,14 @@ close_and_open_at_once() {
   e2e_wait_for 30 "the box to store the partial image" test -s "$E2E_WORK/image.out"
   check "the box's copy is a clean first part of the file (no hole, nothing after it)" \
     stored_is_prefix_of "$E2E_WORK/image2.bin"
+  # The box took the stop as the end of its image, and what the stream still
+  # sent before the close reached its console as a line of text: a carriage
+  # return ends that line, so the next command starts on a fresh one.
+  local left top width height
+  read -r left top width height <<<"${E2E_CONTROL[Panel1]:-16 80 562 298}"
+  xdotool mousemove --window "$E2E_WIN" $((left + width / 2)) $((top + height / 2)) click 1
+  xdotool key Return
+  sleep 1
 }
 
 # refused_as_image PATH: "dl" with PATH: the open error, and nothing after

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "FormFixture.h"
@@ -220,24 +221,27 @@ class FirstFlashTransferTest : public FormTest {
     std::ofstream(fileName, std::ios::binary) << image;
     chosen = QString::fromStdString(fileName);
     form.OpenDialog->Answer = [this] { return std::optional<QString>(chosen); };
+    form.ComPort->SetBaudRate(TBaudRate::br256000);  // the image takes about half a second
   }
   ~FirstFlashTransferTest() override { std::remove(fileName.c_str()); }
 
   // Runs `action` from the event loop once the bar has passed a quarter.
   void AtQuarter(std::function<void()> action) {
-    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action](int) {
-      if (form.pb->Position() != kImageSize / 4) return;
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action, fired](int) {
+      if (*fired || form.pb->Position() < kImageSize / 4) return;
+      *fired = true;
       QTimer::singleShot(0, &form, action);
     });
   }
 
-  // The transfer to its end, whether the click returns at once or after it.
+  // "dl" and the transfer to its end, the window having taken the news.
   void Download() {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([this] { return !form.Transferring(); }, 20000));
+    ASSERT_TRUE(WaitForTheEngine(form));
   }
 
-  static constexpr std::int64_t kImageSize = 60'000;
+  static constexpr std::int64_t kImageSize = 16'000;
   std::string image;
   std::string fileName = ::testing::TempDir() + "vorlix_first_flash_" + std::to_string(getpid());
   QString chosen;
