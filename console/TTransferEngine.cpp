@@ -20,8 +20,8 @@ using std::chrono::nanoseconds;
 using namespace std::chrono_literals;
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(kWaitSliceMs);
-constexpr auto kMinRetry = 100us;      // a driver that took nothing is asked again after this
-constexpr size_t kReadBlock = 4096;    // image bytes taken from the snapshot at a time
+constexpr auto kMinRetry = 100us;    // a driver that took nothing is asked again after this
+constexpr size_t kReadBlock = 4096;  // image bytes taken from the snapshot at a time
 
 class TSystemLineClock final : public TLineClock {
  public:

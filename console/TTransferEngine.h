@@ -88,12 +88,12 @@ enum class TJobEnd { kNone, kDone, kFailed, kStopped };
 struct TTransferStatus {
   TJobKind kind = TJobKind::kNone;
   TJobPhase phase = TJobPhase::kIdle;
-  std::uint64_t total = 0;   // the image's size (0 until copied)
-  std::uint64_t copied = 0;  // bytes of the file copied so far
-  std::uint64_t sent = 0;    // image bytes handed to the driver
-  std::uint64_t onWire = 0;  // of those, the bytes that have left the PC
-  bool streaming = false;    // the copy is done: the image's bytes go out (or went)
-  double streamSeconds = 0;  // since the image's first byte was handed over
+  std::uint64_t total = 0;       // the image's size (0 until copied)
+  std::uint64_t copied = 0;      // bytes of the file copied so far
+  std::uint64_t sent = 0;        // image bytes handed to the driver
+  std::uint64_t onWire = 0;      // of those, the bytes that have left the PC
+  bool streaming = false;        // the copy is done: the image's bytes go out (or went)
+  double streamSeconds = 0;      // since the image's first byte was handed over
   TJobEnd end = TJobEnd::kNone;  // how the last job ended, until the next starts
   TJobError error;               // its failure, when it failed
 };

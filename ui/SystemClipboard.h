@@ -27,7 +27,7 @@ class EClipboardException : public std::runtime_error {
 // clipboard; `owner` is the window that owns the clipboard's contents.
 // Returns the report's length in bytes of its 8-bit text. Throws
 // EClipboardException when the clipboard cannot be opened.
-std::size_t PutReportOnClipboard(QWidget& owner, const std::string& protokoll, const std::string& osText,
-                          TOsTextCoding osCoding);
+std::size_t PutReportOnClipboard(QWidget& owner, const std::string& protokoll,
+                                 const std::string& osText, TOsTextCoding osCoding);
 
 }  // namespace vorlix

@@ -74,7 +74,7 @@ class TProgressBar : public QProgressBar {
   std::int64_t divisor_ = 1;  // logical units per shown unit
   QTimer refresh_;
   QElapsedTimer started_;
-  QElapsedTimer sinceReport_;    // since the last ShowSent with the sender's time
+  QElapsedTimer sinceReport_;  // since the last ShowSent with the sender's time
   double reportedSeconds_ = 0;
   bool transferring_ = false;
   qint64 refreshedAtMs_ = 0;  // since the start

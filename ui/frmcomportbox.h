@@ -8,9 +8,9 @@
 // While the transfer engine streams (an image, or typed and pasted bytes)
 // it is the line's one writer: actions that would put other bytes into the
 // stream or move it to another rate or port are refused with a beep
-// and a note at the refused control ("schließen" still ends it, with the error of a closed port), and closing
-// the window stops it before the window goes. The engine reports on its
-// own thread; the window looks at its status in its own event passes.
+// and a note at the refused control ("schließen" still ends it, with the error of a closed port),
+// and closing the window stops it before the window goes. The engine reports on its own thread; the
+// window looks at its status in its own event passes.
 #pragma once
 
 #include <QWidget>

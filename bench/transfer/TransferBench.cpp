@@ -30,9 +30,9 @@
 #include "boxsim/PtyLine.h"
 #include "console/ConsoleCommands.h"
 #include "serial/TComPort.h"
-#include "ui/TProgressBar.h"
 #include "tests/support/PtyPair.h"
 #include "ui/TOpenDialog.h"
+#include "ui/TProgressBar.h"
 #include "ui/frmcomportbox.h"
 
 namespace {
@@ -185,9 +185,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   vorlix::TApplication app(argc, argv);
   const std::string image = MakeImage();
-  std::printf("image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate);\n"
-              "CPU = the program's CPU time per MiB while streaming\n",
-              kImageSize);
+  std::printf(
+      "image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate);\n"
+      "CPU = the program's CPU time per MiB while streaming\n",
+      kImageSize);
   std::printf("%-8s %-10s %-10s %-12s %-12s %-14s %-14s\n", "rate", "line time", "cat ratio",
               "before ratio", "engine ratio", "before CPU", "engine CPU");
   struct Row {

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   std::ifstream file(argv[3], std::ios::binary);
   const std::vector<char> image{std::istreambuf_iterator<char>(file), {}};
   const std::string name = std::string("\\\\.\\") + argv[1];
-  HANDLE port = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE port = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "com_write: cannot open %s (%lu)\n", argv[1], GetLastError());
     return 1;

@@ -163,8 +163,8 @@ class TPosixComBackend final : public TComBackend {
 
   posix::TLineDriverFactory lineDriver_;
   int fd_ = -1;
-  std::string device_;      // the path of the device opened last, for error details
-  bool exclusive_ = false;  // we set the tty's exclusive mode
+  std::string device_;        // the path of the device opened last, for error details
+  bool exclusive_ = false;    // we set the tty's exclusive mode
   int bitsPerSecond_ = 9600;  // the rate the line runs at, kept when a new one is refused
 };
 

@@ -32,7 +32,7 @@ constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_TXEMPTY | EV_RXFLAG | EV_RING | 
                                  EV_DSR | EV_ERR | EV_RLSD | EV_RX80FULL;
 constexpr size_t kMaxChunk = 64 * 1024;  // one delivery at most, so a flood cannot starve the UI
 constexpr DWORD kReadBlock = 4096;
-constexpr DWORD kPollIntervalMs = 5;    // where the driver cannot report line events
+constexpr DWORD kPollIntervalMs = 5;  // where the driver cannot report line events
 constexpr char kXonChar = 0x11;
 constexpr char kXoffChar = 0x13;
 

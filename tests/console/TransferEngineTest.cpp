@@ -115,8 +115,8 @@ class TFakeLine final : public TComBackend {
   }
   // Bytes taken but not yet off the wire at `at`.
   size_t Unsent(TimePoint at) const {  // the wire leaves in order: `left` only grows
-    const auto firstUnsent = std::partition_point(
-        wire.begin(), wire.end(), [&](const TWireByte& b) { return b.left <= at; });
+    const auto firstUnsent = std::partition_point(wire.begin(), wire.end(),
+                                                  [&](const TWireByte& b) { return b.left <= at; });
     return static_cast<size_t>(wire.end() - firstUnsent);
   }
   // Bytes off the wire by `at`.
@@ -317,9 +317,8 @@ TEST_P(EngineOnFakeLine, MissingFileFailsAfterTheCommandWithNothingElseSent) {
   engine->StartImage(fileName + ".missing");
   const TTransferStatus status = WaitForEnd();
   EXPECT_EQ(status.end, TJobEnd::kFailed);
-  EXPECT_EQ(ErrorText(status).rfind("Datei " + fileName + ".missing kann nicht geöffnet werden. ",
-                                    0),
-            0u)
+  EXPECT_EQ(
+      ErrorText(status).rfind("Datei " + fileName + ".missing kann nicht geöffnet werden. ", 0), 0u)
       << ErrorText(status);
   EXPECT_EQ(fake->Bytes(), kCommand);
   EXPECT_EQ(status.total, 0u);
@@ -371,7 +370,8 @@ TEST(EngineOnPty, TheBoxGetsExactlyTheCommandAndTheImage) {
   port.SetBaudRate(TBaudRate::br256000);
   port.Open();
   const std::string image = RandomBytes(40'000, 9) + std::string("\0\r\n\x1b", 4);
-  const std::string fileName = ::testing::TempDir() + "vorlix_engine_pty_" + std::to_string(getpid());
+  const std::string fileName =
+      ::testing::TempDir() + "vorlix_engine_pty_" + std::to_string(getpid());
   std::ofstream(fileName, std::ios::binary) << image;
   test::LineRecorder recorder(pty);
   TTransferEngine engine(port);

@@ -227,12 +227,7 @@ class FirstFlashTransferTest : public FormTest {
 
   // Runs `action` from the event loop once the bar has passed a quarter.
   void AtQuarter(std::function<void()> action) {
-    auto fired = std::make_shared<bool>(false);
-    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action, fired](int) {
-      if (*fired || form.pb->Position() < kImageSize / 4) return;
-      *fired = true;
-      QTimer::singleShot(0, &form, action);
-    });
+    OnceBarReaches(kImageSize / 4, std::move(action));
   }
 
   // "dl" and the transfer to its end, the window having taken the news.

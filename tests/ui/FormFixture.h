@@ -7,12 +7,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/TApplication.h"
 #include "serial/TComPort.h"
 #include "tests/support/PtyPair.h"
+#include "ui/TProgressBar.h"
 #include "ui/frmcomportbox.h"
 
 namespace vorlix::test {
@@ -49,6 +53,18 @@ class FormTest : public ::testing::Test {
     const bool ended = PumpUntil([&] { return !window.Transferring(); }, ms);
     QCoreApplication::processEvents();
     return ended;
+  }
+
+  // Runs `action` once from the event loop, when the bar has first shown
+  // `position` or more.
+  void OnceBarReaches(std::int64_t position, std::function<void()> action) {
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(form.pb, &QProgressBar::valueChanged, &form,
+                     [this, position, action, fired](int) {
+                       if (*fired || form.pb->Position() < position) return;
+                       *fired = true;
+                       QTimer::singleShot(0, &form, action);
+                     });
   }
 
   PtyPair pty;

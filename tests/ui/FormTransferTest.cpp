@@ -46,15 +46,9 @@ class TransferTest : public FormTest {
   }
   ~TransferTest() override { std::remove(fileName.c_str()); }
 
-  // Runs `action` from the event loop once the bar has passed a quarter of
-  // the image.
+  // Runs `action` from the event loop once the bar has passed a quarter.
   void AtQuarter(std::function<void()> action) {
-    auto fired = std::make_shared<bool>(false);
-    QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, action, fired](int) {
-      if (*fired || form.pb->Position() < kImageSize / 4) return;
-      *fired = true;
-      QTimer::singleShot(0, &form, action);
-    });
+    OnceBarReaches(kImageSize / 4, std::move(action));
   }
 
   // Waits until the engine has ended and the window has taken its news.
