@@ -214,7 +214,7 @@ class TTransferEngine::TJob {
       wire_.Handed(now, taken);
       done += taken;
       lastTaken = now;
-      CountSent(taken, now);
+      CountSent(taken, queued + static_cast<int>(taken), now);
     }
   }
 
@@ -288,10 +288,12 @@ class TTransferEngine::TJob {
     return true;
   }
 
-  void CountSent(size_t taken, TLineClock::TimePoint now) {
+  // `queued`: what the driver holds now, as known from just before the
+  // bytes were handed over (no second look at the driver).
+  void CountSent(size_t taken, int queued, TLineClock::TimePoint now) {
     if (!countingImage_) return;
     imageSent_ += taken;
-    CountOnWire(Queued(now), now);
+    CountOnWire(queued, now);
   }
 
   void CountOnWire(int queued, TLineClock::TimePoint now) {

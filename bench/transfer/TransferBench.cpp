@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,8 +149,10 @@ void PerByteInEventPasses(vorlix::TFormComport& form, const std::string& image) 
 // The transfer engine, started by the window's "dl" handler; the window's
 // thread waits in its event loop meanwhile.
 void Engine(vorlix::TFormComport& form, const std::string&) {
+  QTimer tick;  // wakes the wait below now and then, as a window's own timers would
+  tick.start(100);
   form.Button2Click(form.Button2);
-  while (form.Transferring()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (form.Transferring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 using TWay = void (*)(vorlix::TFormComport&, const std::string&);
