@@ -95,8 +95,10 @@ void TImageFile::VerifyPass() {
     const size_t n = static_cast<size_t>(std::min(chunkSize_, size_ - verified));
     fresh.resize(n);
     Step(fresh.data(), n);
-    const char* copy = buffer_.data() + verified;
-    if (!InMemory()) {
+    const char* copy = nullptr;
+    if (InMemory()) {
+      copy = buffer_.data() + verified;
+    } else {  // the copy is in the temporary file; the buffer is empty
       copied.resize(n);
       if (!ReadCopyExactly(copied.data(), n)) throw EReadError();
       copy = copied.data();
