@@ -20,20 +20,12 @@
 #include <string>
 
 #include "terminal/TComTerminal.h"
+#include "tests/terminal/TermTestWait.h"
 
 namespace vorlix {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using test::WaitFor;
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TermTestText.h"
+#include "TermTestWait.h"
 #include "terminal/TComTerminal.h"
 
 namespace vorlix {
@@ -25,17 +26,7 @@ namespace {
 using test::ToUtf8;
 using namespace std::string_literals;
 
-// Processes events until `done` holds; false after 5 s.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using test::WaitFor;
 
 std::string NumberedLines(int first, int count) {
   std::string text;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TermTestText.h"
+#include "TermTestWait.h"
 #include "terminal/TComTerminal.h"
 #include "terminal/TTermPalette.h"
 
@@ -26,16 +27,7 @@ namespace {
 
 using test::ToUtf8;
 
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using test::WaitFor;
 
 class Vt100Screen : public testing::Test {
  protected:
