@@ -148,15 +148,8 @@ class WinDownloadTest : public ::testing::Test {
     return engine.TakeStatus();
   }
 
-  template <typename E>
-  static std::string ErrorOf(const TTransferStatus& status) {
-    try {
-      if (status.error) status.error.Raise();
-    } catch (const E& error) {
-      return error.what();
-    }
-    return "";
-  }
+  // The text of the job's failure ("" when it did not fail).
+  static std::string ErrorOf(const TTransferStatus& status) { return status.error.text; }
 
   TBoxLink box;
   TComPort port;
@@ -186,15 +179,18 @@ TEST_F(WinDownloadTest, EmptyFileSendsOnlyTheCommand) {
 TEST_F(WinDownloadTest, FileThatCannotBeOpenedStopsAfterTheCommand) {
   const std::string path = scratch.PathOf("missing.img");
   port.Open();
-  const std::string text = ErrorOf<EFOpenError>(Download(path));
+  const TTransferStatus status = Download(path);
+  EXPECT_FALSE(status.error.comPort);
+  const std::string text = ErrorOf(status);
   EXPECT_EQ(text.rfind("Datei " + path + " kann nicht geöffnet werden. ", 0), 0u) << text;
   EXPECT_EQ(BytesOf(box.TakeUntilQuiet(200)), "dl 800000\r");
 }
 
 TEST_F(WinDownloadTest, ClosedPortFailsBeforeTheFileIsOpened) {
   const std::string path = scratch.PathOf("missing.img");  // would fail with EFOpenError if opened
-  EXPECT_EQ(ErrorOf<EComPort>(Download(path)),
-            "TransmitCommChar function failed (win error code: 6)");
+  const TTransferStatus status = Download(path);
+  EXPECT_TRUE(status.error.comPort);
+  EXPECT_EQ(ErrorOf(status), "TransmitCommChar function failed (win error code: 6)");
   EXPECT_TRUE(BytesOf(box.TakeUntilQuiet(200)).empty());
 }
 
