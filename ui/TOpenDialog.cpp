@@ -1,24 +1,12 @@
 #include "ui/TOpenDialog.h"
 
 #include <QFileDialog>
-#include <QSettings>
+
+#include "ui/DialogSettings.h"
 
 namespace vorlix {
 
-namespace {
-
-// Every user-scope settings file of the process goes to the read-only
-// place; the program has none of its own.
-void KeepSettingsOffDisk() {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(TOpenDialog::kNoSettingsPath));
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                     QString::fromLatin1(TOpenDialog::kNoSettingsPath));
-}
-
-}  // namespace
-
-TOpenDialog::TOpenDialog(QWidget* owner) : owner_(owner) { KeepSettingsOffDisk(); }
+TOpenDialog::TOpenDialog(QWidget* owner) : owner_(owner) { KeepDialogSettingsOffDisk(); }
 
 bool TOpenDialog::Execute() {
   const std::optional<QString> chosen = Answer ? Answer() : Ask();
@@ -28,8 +16,11 @@ bool TOpenDialog::Execute() {
 }
 
 // A dialog of its own each time, as Qt's static getOpenFileName makes one,
-// given the state the last one was left in.
+// given the state the last one was left in. The user's Qt settings are
+// noted before the dialog reads them and put back once it has written them
+// (its destructor).
 std::optional<QString> TOpenDialog::Ask() {
+  const TDialogSettingsKeeper keeper;
   QFileDialog dialog(owner_);
   if (!state_.isEmpty()) dialog.restoreState(state_);
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -3,14 +3,11 @@
 // Answer instead of showing it.
 //
 // The program writes no file, but Qt's file dialog keeps its history, last
-// folder and view in the user's Qt settings file (QtProject.conf under
-// ~/.config on Linux), written when a dialog goes. So the user-scope
-// settings files of this process are pointed at a read-only place
-// (kNoSettingsPath), where nothing is read from and the dialog's write
-// fails quietly. Within the run the dialog keeps what those settings keep
-// (folder, history, view, column widths): each dialog starts from the state
-// the last one was left in (State()). (On Windows Qt keeps those settings
-// in the registry, which this leaves as it is.)
+// folder and view in the user's Qt settings (QtProject.conf under ~/.config
+// on Linux, the registry on Windows), written when a dialog goes; they are
+// left as they were (ui/DialogSettings.h). Within the run the dialog keeps
+// what those settings keep (folder, history, view, column widths): each
+// dialog starts from the state the last one was left in (State()).
 #pragma once
 
 #include <QByteArray>
@@ -24,9 +21,6 @@ namespace vorlix {
 
 class TOpenDialog {
  public:
-  // A place in Qt's resource system: read-only, holds nothing.
-  static constexpr char kNoSettingsPath[] = ":/vorlix/no-settings";
-
   explicit TOpenDialog(QWidget* owner);
 
   // Shows the dialog; true with FileName() set when a file was chosen.

@@ -25,6 +25,7 @@
 #include "serial/TComComboBox.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
+#include "ui/DialogSettings.h"
 #include "ui/FormNotes.h"
 #include "ui/TNote.h"
 #include "ui/TOpenDialog.h"
@@ -157,8 +158,7 @@ TEST_F(FormTest, OnTheTestScreenTheFrameOpensAtTheDesignPosition) {
 
 TEST_F(FormTest, TheFileDialogFindsNoPlaceToWriteItsSettings) {
   const QSettings settings(QSettings::UserScope, "QtProject");
-  EXPECT_TRUE(settings.fileName().startsWith(TOpenDialog::kNoSettingsPath))
-      << settings.fileName().toStdString();
+  EXPECT_TRUE(settings.fileName().startsWith(kNoSettingsPath)) << settings.fileName().toStdString();
   {
     QSettings writer(QSettings::UserScope, "QtProject");
     writer.setValue("FileDialog/probe", 1);
