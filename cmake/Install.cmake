@@ -73,6 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+# Qt's Wayland platform: without it a Wayland desktop runs the window on XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "load a firmware image into a dbox2 set-top box")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "VORLIX loads a firmware image into a dbox2 set-top box through the box's
