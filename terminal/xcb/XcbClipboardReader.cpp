@@ -59,16 +59,20 @@ TXcbClipboardReader::TXcbClipboardReader(xcb_connection_t* connection, xcb_windo
       atoms_(atoms),
       notifier_(std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection),
                                                   QSocketNotifier::Read)) {
-  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { DrainEvents(); });
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { TakeEvents(); });
   deadline_.setSingleShot(true);
   deadline_.setInterval(deadlineMs);
   connect(&deadline_, &QTimer::timeout, this, [this] {
     Finish({TClipboardOutcome::kNoAnswer, {}});
   });
+  drainLimit_.setSingleShot(true);
+  drainLimit_.setInterval(kDrainLimitMs);
+  connect(&drainLimit_, &QTimer::timeout, this, [this] { EndDrain(); });
 }
 
 TXcbClipboardReader::~TXcbClipboardReader() {
   EndTransfer();
+  EndDrain();
   notifier_.reset();  // before its socket goes
   xcb_disconnect(connection_);
 }
@@ -99,7 +103,7 @@ void TXcbClipboardReader::Request(xcb_atom_t target) {
 }
 
 // Everything xcb has read, also what it queued while waiting for a reply.
-void TXcbClipboardReader::DrainEvents() {
+void TXcbClipboardReader::TakeEvents() {
   while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
     const TReply<xcb_generic_event_t> event(raw, std::free);
     HandleEvent(*event);
@@ -135,9 +139,12 @@ void TXcbClipboardReader::OnSelectionNotify(const xcb_selection_notify_event_t& 
 }
 
 void TXcbClipboardReader::OnPropertyNotify(const xcb_property_notify_event_t& event) {
-  if (state_ == TState::kIncr && event.window == window_ && event.atom == atoms_.property &&
-      event.state == XCB_PROPERTY_NEW_VALUE)
+  if (event.atom != atoms_.property || event.state != XCB_PROPERTY_NEW_VALUE) return;
+  if (state_ == TState::kIncr && event.window == window_) {
     TakeChunk();
+  } else if (drainWindow_ != 0 && event.window == drainWindow_) {
+    DrainChunk();
+  }
 }
 
 // Fetches our property within the cap; with `remove`, deletes it as well
@@ -159,8 +166,8 @@ void TXcbClipboardReader::TakeValue() {
     const std::string_view value = ValueOf(*reply);
     std::uint32_t announced = 0;
     if (value.size() >= sizeof announced) std::memcpy(&announced, value.data(), sizeof announced);
+    state_ = TState::kIncr;  // also when refused: then the transfer is drained
     if (!text_.StartIncr(announced)) return Finish({TClipboardOutcome::kTooLong, {}});
-    state_ = TState::kIncr;
     xcb_delete_property(connection_, window_, atoms_.property);
     xcb_flush(connection_);
     return;
@@ -206,16 +213,53 @@ void TXcbClipboardReader::AnswerLater(TClipboardOutcome outcome) {
       Qt::QueuedConnection);
 }
 
+// An INCR transfer not yet complete is drained; any other read's window
+// goes at once.
 void TXcbClipboardReader::EndTransfer() {
   ++reads_;
   deadline_.stop();
-  if (window_ != 0) {
-    xcb_destroy_window(connection_, window_);
-    xcb_flush(connection_);
-    window_ = 0;
+  if (window_ != 0 && state_ == TState::kIncr && !text_.Done()) {
+    StartDrain();
+  } else {
+    DestroyWindow(window_);
   }
   state_ = TState::kIdle;
   text_ = TSelectionText(kClipboardCapBytes);
+}
+
+// The read's window becomes the drain's (an earlier drain ends); deleting
+// the property asks the owner for its next chunk (or, when the transfer
+// was refused on its announced size, for the first).
+void TXcbClipboardReader::StartDrain() {
+  EndDrain();
+  drainWindow_ = window_;
+  window_ = 0;
+  xcb_delete_property(connection_, drainWindow_, atoms_.property);
+  xcb_flush(connection_);
+  drainLimit_.start();
+}
+
+// A chunk is deleted unread; the empty last one, deleted too (the owner
+// waits for that), ends the drain.
+void TXcbClipboardReader::DrainChunk() {
+  const xcb_get_property_cookie_t cookie = xcb_get_property(
+      connection_, 0, drainWindow_, atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+  const TPropertyReply reply(xcb_get_property_reply(connection_, cookie, nullptr), std::free);
+  xcb_delete_property(connection_, drainWindow_, atoms_.property);
+  xcb_flush(connection_);
+  if (!reply || reply->bytes_after == 0) EndDrain();
+}
+
+void TXcbClipboardReader::EndDrain() {
+  drainLimit_.stop();
+  DestroyWindow(drainWindow_);
+}
+
+void TXcbClipboardReader::DestroyWindow(xcb_window_t& window) {
+  if (window == 0) return;
+  xcb_destroy_window(connection_, window);
+  xcb_flush(connection_);
+  window = 0;
 }
 
 }  // namespace vorlix

@@ -12,8 +12,13 @@
 // with GetProperty within the cap (TSelectionText): a text beyond it is
 // answered "too long" as soon as that shows, without fetching the rest.
 // A read ends, whatever its outcome, by destroying its window: that drops
-// what the server still holds for it and ends an INCR transfer (the
-// owner's next chunk finds no window), and late events of it are ignored.
+// what the server still holds for it, and late events of it are ignored.
+// An INCR transfer given up in the middle (beyond the cap, past the
+// deadline, cancelled) is first drained: many owners (xclip among them)
+// serve nobody else until a transfer they began is over, so the reader
+// answers at once but keeps deleting each chunk the owner puts on the
+// window, without fetching it (GetProperty of length 0 only tells the
+// last, empty chunk), for at most kDrainLimitMs; then the window goes.
 // The only waits are for the X server's own replies (atoms at connection,
 // GetProperty), never for the owner.
 #pragma once
@@ -33,6 +38,9 @@ class TXcbClipboardReader final : public TClipboardReader {
   Q_OBJECT
 
  public:
+  // Longest an INCR transfer given up is drained before its window goes.
+  static constexpr int kDrainLimitMs = 5000;
+
   // A reader on its own connection to `display` (nullptr: $DISPLAY), each
   // read ending after `deadlineMs` at the latest; nullptr when the display
   // cannot be reached.
@@ -42,6 +50,8 @@ class TXcbClipboardReader final : public TClipboardReader {
   void Read(TClipboardSource source) override;
   void Cancel() override { EndTransfer(); }
   bool HasPrimary() const override { return true; }
+  // True while an INCR transfer given up is drained.
+  bool Draining() const { return drainWindow_ != 0; }
 
  private:
   struct TAtoms {
@@ -55,7 +65,7 @@ class TXcbClipboardReader final : public TClipboardReader {
 
   TXcbClipboardReader(xcb_connection_t* connection, xcb_window_t root, TAtoms atoms,
                       int deadlineMs);
-  void DrainEvents();
+  void TakeEvents();
   void HandleEvent(const xcb_generic_event_t& event);
   void OnSelectionNotify(const xcb_selection_notify_event_t& event);
   void OnPropertyNotify(const xcb_property_notify_event_t& event);
@@ -67,6 +77,10 @@ class TXcbClipboardReader final : public TClipboardReader {
   void Finish(TClipboardAnswer answer);
   void AnswerLater(TClipboardOutcome outcome);
   void EndTransfer();
+  void StartDrain();
+  void DrainChunk();
+  void EndDrain();
+  void DestroyWindow(xcb_window_t& window);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
@@ -74,7 +88,9 @@ class TXcbClipboardReader final : public TClipboardReader {
   std::unique_ptr<QSocketNotifier> notifier_;
   QTimer deadline_;
   TState state_ = TState::kIdle;
-  xcb_window_t window_ = 0;  // the pending read's window
+  xcb_window_t window_ = 0;       // the pending read's window
+  xcb_window_t drainWindow_ = 0;  // the window of an INCR transfer given up
+  QTimer drainLimit_;
   xcb_atom_t selection_ = XCB_ATOM_NONE;
   xcb_atom_t target_ = XCB_ATOM_NONE;
   xcb_atom_t type_ = XCB_ATOM_NONE;  // the type the owner gave the text

@@ -2,7 +2,8 @@
 // reader's tests, on the display in $DISPLAY.
 //
 //   vorlix_test_selection_owner SELECTION FILE [--incr CHUNK] [--announce N]
-//                               [--string-only] [--mute]
+//                               [--string-only] [--mute] [--tell-first]
+//                               [--stall]
 //
 // Takes SELECTION (CLIPBOARD or PRIMARY), prints "OWNER" once it holds it,
 // and serves FILE's bytes to every request for UTF8_STRING or STRING
@@ -13,7 +14,9 @@
 // it prints "SENT <bytes>" when the requestor has taken all of it, or
 // "STOPPED <bytes>" when the requestor's window went away in the middle
 // (the bytes handed out so far). With --mute it answers no request at all
-// (a hung owner). It runs until killed.
+// (a hung owner). With --tell-first it prints "CHUNK" once an INCR
+// transfer's first chunk is out; with --stall it sends no chunk after the
+// first. It runs until killed.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -50,6 +53,8 @@ std::size_t chunk = 0;  // 0: whole
 long announce = -1;     // -1: the true size
 bool stringOnly = false;
 bool mute = false;
+bool tellFirst = false;
+bool stall = false;
 xcb_atom_t utf8, targets, incrAtom;
 TIncr incr;
 
@@ -100,9 +105,11 @@ void NextChunk(const xcb_property_notify_event_t& event) {
     incr = {};
     return;
   }
+  if (stall && incr.sent > 0) return;
   const std::size_t size = std::min(chunk, text.size() - incr.sent);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, incr.requestor, incr.property, incr.type,
                       8, static_cast<std::uint32_t>(size), text.data() + incr.sent);
+  if (tellFirst && incr.sent == 0) std::printf("CHUNK\n");
   incr.sent += size;
   incr.ended = size == 0;
 }
@@ -111,9 +118,10 @@ void NextChunk(const xcb_property_notify_event_t& event) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(
-        stderr, "usage: %s SELECTION FILE [--incr CHUNK] [--announce N] [--string-only] [--mute]\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s SELECTION FILE [--incr CHUNK] [--announce N] [--string-only] [--mute] "
+                 "[--tell-first] [--stall]\n",
+                 argv[0]);
     return 2;
   }
   for (int i = 3; i < argc; ++i) {
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--announce") == 0 && i + 1 < argc) announce = std::stol(argv[++i]);
     if (std::strcmp(argv[i], "--string-only") == 0) stringOnly = true;
     if (std::strcmp(argv[i], "--mute") == 0) mute = true;
+    if (std::strcmp(argv[i], "--tell-first") == 0) tellFirst = true;
+    if (std::strcmp(argv[i], "--stall") == 0) stall = true;
   }
   std::ifstream file(argv[2], std::ios::binary);
   text.assign(std::istreambuf_iterator<char>(file), {});

@@ -71,16 +71,20 @@ class XcbClipboardReaderTest : public ::testing::Test {
     return StartOwner(VORLIX_TEST_OWNER, QStringList{selection, path} + options);
   }
 
-  // One read through a reader of its own; the answer.
+  // One read through a reader of its own, which stays (it may still drain
+  // a transfer it gave up, as the view's reader does); the answer.
   TClipboardAnswer ReadOnce(TClipboardSource source, int deadlineMs = kPatientDeadlineMs) {
-    auto reader = TXcbClipboardReader::Connect(nullptr, deadlineMs);
+    readers_.push_back(TXcbClipboardReader::Connect(nullptr, deadlineMs));
+    TXcbClipboardReader* reader = readers_.back().get();
     EXPECT_NE(reader, nullptr);
     std::vector<TClipboardAnswer> answers;
-    QObject::connect(reader.get(), &TClipboardReader::Answered,
-                     [&](const TClipboardAnswer& answer) { answers.push_back(answer); });
+    const QMetaObject::Connection connection =
+        QObject::connect(reader, &TClipboardReader::Answered, reader,
+                         [&](const TClipboardAnswer& answer) { answers.push_back(answer); });
     reader->Read(source);
     EXPECT_TRUE(answers.empty());  // never from inside Read
     EXPECT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    QObject::disconnect(connection);
     return answers.empty() ? TClipboardAnswer{} : answers.front();
   }
 
@@ -92,6 +96,7 @@ class XcbClipboardReaderTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   std::vector<QProcess*> owners_;
+  std::vector<std::unique_ptr<TXcbClipboardReader>> readers_;
 };
 
 struct TServed {
@@ -152,21 +157,54 @@ TEST_F(XcbClipboardReaderTest, ATextBeyondTheCapIsRefusedWithoutTakingItAll) {
     Serve(overCap, {});
     EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
   }
+  // An INCR transfer refused is drained (its chunks deleted unread), so the
+  // owner finishes it and serves the next request.
   {
-    SCOPED_TRACE("incr announcing its size: refused before any chunk");
+    SCOPED_TRACE("incr announcing its size: refused before any chunk is read");
     QProcess& owner = Serve(overCap, {"--incr", "4096"});
     EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
-    EXPECT_EQ(Report(owner), "STOPPED 0");
+    EXPECT_EQ(Report(owner), "SENT " + std::to_string(overCap.size()));
+    EXPECT_TRUE(WaitFor([&] { return !readers_.back()->Draining(); }));
+    EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
+    EXPECT_EQ(Report(owner), "SENT " + std::to_string(overCap.size()));
+    owner.kill();
+    owner.waitForFinished();
   }
   {
-    SCOPED_TRACE("incr lying about its size: stopped as soon as the cap is passed");
+    SCOPED_TRACE("incr lying about its size: refused as soon as the cap is passed");
     const std::string huge(4 * kClipboardCapBytes, 'c');
-    const std::size_t chunk = 10000;
-    QProcess& owner = Serve(huge, {"--incr", QString::number(chunk), "--announce", "10"});
+    QProcess& owner = Serve(huge, {"--incr", "10000", "--announce", "10"});
     EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
-    const std::string report = Report(owner);
-    ASSERT_EQ(report.rfind("STOPPED ", 0), 0u) << report;
-    EXPECT_LE(std::stoul(report.substr(8)), kClipboardCapBytes + 2 * chunk);
+    EXPECT_EQ(Report(owner), "SENT " + std::to_string(huge.size()));
+  }
+}
+
+TEST_F(XcbClipboardReaderTest, AnIncrTransferGivenUpIsDrainedOrEndsAtTheDrainLimit) {
+  struct Row {
+    const char* name;
+    QStringList options;
+    const char* report;  // the owner's, once the drain is over
+  };
+  const std::string huge(4 * kClipboardCapBytes, 'd');
+  const std::string sent = "SENT " + std::to_string(huge.size());
+  const Row rows[] = {
+      {"an owner that goes on", {"--incr", "1000", "--tell-first"}, sent.c_str()},
+      {"an owner that stalls after its first chunk",
+       {"--incr", "1000", "--tell-first", "--stall"},
+       "STOPPED 1000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcess& owner = Serve(huge, row.options);
+    auto reader = TXcbClipboardReader::Connect(nullptr, kPatientDeadlineMs);
+    ASSERT_NE(reader, nullptr);
+    reader->Read(TClipboardSource::kClipboard);
+    WaitFor([&] { return owner.canReadLine(); }, 10000);  // "CHUNK": the transfer is under way
+    EXPECT_EQ(owner.readLine().trimmed().toStdString(), "CHUNK");
+    reader->Cancel();
+    EXPECT_EQ(Report(owner), row.report);  // within kDrainLimitMs, whatever the owner does
+    owner.kill();
+    owner.waitForFinished();
   }
 }
 
@@ -181,6 +219,10 @@ TEST_F(XcbClipboardReaderTest, FiftyMebibytesFromXclipAreRefused) {
   xclip->setProcessChannelMode(QProcess::MergedChannels);
   xclip->start("xclip", {"-selection", "clipboard", "-i", "-quiet", path});
   ASSERT_TRUE(WaitFor([&] { return xclip->canReadLine(); }));  // "Waiting for selection requests"
+  EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
+  // xclip serves nobody while a transfer it began is open (it drops their
+  // requests): once the refused one is drained, it answers again.
+  EXPECT_TRUE(WaitFor([&] { return !readers_.back()->Draining(); }));
   EXPECT_EQ(ReadOnce(TClipboardSource::kClipboard).outcome, TClipboardOutcome::kTooLong);
 }
 
