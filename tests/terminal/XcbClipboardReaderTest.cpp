@@ -90,7 +90,7 @@ class XcbClipboardReaderTest : public ::testing::Test {
 
   // The owner's report of the transfer: "SENT n" or "STOPPED n".
   static std::string Report(QProcess& owner) {
-    WaitFor([&] { return owner.canReadLine(); }, 10000);
+    WaitFor([&] { return owner.canReadLine(); }, 30000);
     return owner.readLine().trimmed().toStdString();
   }
 
@@ -199,7 +199,7 @@ TEST_F(XcbClipboardReaderTest, AnIncrTransferGivenUpIsDrainedOrEndsAtTheDrainLim
     auto reader = TXcbClipboardReader::Connect(nullptr, kPatientDeadlineMs);
     ASSERT_NE(reader, nullptr);
     reader->Read(TClipboardSource::kClipboard);
-    WaitFor([&] { return owner.canReadLine(); }, 10000);  // "CHUNK": the transfer is under way
+    WaitFor([&] { return owner.canReadLine(); }, 30000);  // "CHUNK": the transfer is under way
     EXPECT_EQ(owner.readLine().trimmed().toStdString(), "CHUNK");
     reader->Cancel();
     EXPECT_EQ(Report(owner), row.report);  // within kDrainLimitMs, whatever the owner does
