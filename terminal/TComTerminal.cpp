@@ -357,21 +357,51 @@ bool TComTerminal::ClipboardByKey(const QKeyEvent& event) {
     if (!text.isEmpty()) clipboard->setText(text);
   } else if ((modifiers == ctrlShift && event.key() == Qt::Key_V) ||
              (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert)) {
-    PasteFrom(QClipboard::Clipboard);
+    PasteFrom(TClipboardSource::kClipboard);
   } else {
     return false;
   }
   return true;
 }
 
-// Asks MaySend before the clipboard is read.
-void TComTerminal::PasteFrom(int mode) {
-  if (!SendAllowed()) return;
-  Paste(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+TClipboardReader& TComTerminal::ClipboardReader() {
+  if (!clipboardReader_) SetClipboardReader(MakeClipboardReader());
+  return *clipboardReader_;
+}
+
+void TComTerminal::SetClipboardReader(std::unique_ptr<TClipboardReader> reader) {
+  clipboardReader_ = std::move(reader);
+  pastePending_ = false;
+  connect(clipboardReader_.get(), &TClipboardReader::Answered, this,
+          [this](const TClipboardAnswer& answer) { TakeClipboardAnswer(answer); });
+}
+
+// Asks MaySend before the clipboard is read; a paste already waiting for
+// its answer makes this one do nothing.
+void TComTerminal::PasteFrom(TClipboardSource source) {
+  if (!SendAllowed() || pastePending_) return;
+  TClipboardReader& reader = ClipboardReader();
+  pastePending_ = true;
+  reader.Read(source);
+}
+
+// MaySend is asked again: an image transfer may have begun during the read.
+void TComTerminal::TakeClipboardAnswer(const TClipboardAnswer& answer) {
+  pastePending_ = false;
+  if (answer.outcome == TClipboardOutcome::kEmpty || !SendAllowed()) return;
+  if (answer.outcome == TClipboardOutcome::kText) {
+    SendPasted(answer.text);
+  } else if (OnPasteRefused) {
+    OnPasteRefused(QString::fromUtf8(
+        answer.outcome == TClipboardOutcome::kTooLong ? kPasteTooLongText : kPasteNoAnswerText));
+  }
 }
 
 void TComTerminal::Paste(const QString& text) {
-  if (!SendAllowed()) return;
+  if (SendAllowed()) SendPasted(text);
+}
+
+void TComTerminal::SendPasted(const QString& text) {
   if (text.size() > kMaxPasteChars) {
     if (OnPasteRefused) OnPasteRefused(QString::fromUtf8(kPasteTooLongText));
     return;
@@ -415,7 +445,7 @@ TTermSelectionPos TComTerminal::CellAt(QPoint viewportPos) const {
 
 void TComTerminal::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
-    if (QGuiApplication::clipboard()->supportsSelection()) PasteFrom(QClipboard::Selection);
+    if (ClipboardReader().HasPrimary()) PasteFrom(TClipboardSource::kPrimary);
     return;
   }
   if (event->button() != Qt::LeftButton) return;

@@ -42,8 +42,14 @@
 // left out, every line end "\r\n", "\n" or "\r" as one "\r"), in one
 // piece. A text longer than kMaxPasteChars is refused as a whole: nothing
 // is sent and OnPasteRefused gets kPasteTooLongText, for the owner to show.
-// Reading the clipboard is the platform's: on X11, Qt waits up to its own
-// clipboard timeout (5 s) for an owner that does not answer.
+// The clipboard is read without blocking the window (TClipboardReader): the
+// view asks, and the paste happens when the answer comes, within
+// kClipboardDeadlineMs on X11 and Windows. MaySend is asked before the read
+// and again when the answer comes (an image transfer may have begun
+// meanwhile; then nothing is sent). An owner that gives no answer in time
+// is refused with kPasteNoAnswerText, a clipboard over kClipboardCapBytes
+// with kPasteTooLongText without being read whole. A paste while another
+// waits for its answer is ignored; the view goes without waiting for one.
 // Selecting sends nothing and changes nothing received.
 //
 // Attributes: bold, underline, reverse video and blink (shown steadily, in
@@ -57,10 +63,12 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "terminal/TClipboardReader.h"
 #include "terminal/TTermModel.h"
 #include "terminal/TTermPainter.h"
 
@@ -91,10 +99,13 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr std::size_t kQueueCompactBytes = 65536;
   // Longest text a paste sends (under 6 s on the line at 115200 baud); a
   // longer one is refused whole, before it is converted or sent.
-  static constexpr qsizetype kMaxPasteChars = 65536;
+  static constexpr qsizetype kMaxPasteChars = static_cast<qsizetype>(vorlix::kMaxPasteChars);
   static constexpr const char* kPasteTooLongText =
       "Der Text in der Zwischenablage ist zu lang zum Einfügen: höchstens 65536 "
       "Zeichen";
+  // The clipboard's owner gave no answer within kClipboardDeadlineMs.
+  static constexpr const char* kPasteNoAnswerText =
+      "Die Zwischenablage antwortet nicht: nichts eingefügt";
   // Characters that end a word for a double click, besides blanks.
   static constexpr const char32_t* kWordDelimiters = U"()[]{}<>'\"`,;|";
 
@@ -112,7 +123,7 @@ class TComTerminal : public QAbstractScrollArea {
   // user why. Unset: everything may be sent.
   std::function<bool()> MaySend;
   // Raised with the final (German) text when a paste is refused for its
-  // size; the owner shows it as an error.
+  // size or because the clipboard gave no answer; the owner shows it.
   std::function<void(const QString& message)> OnPasteRefused;
   // Milliseconds from any fixed point; the display's time budget is
   // measured with it. Tests set it to make the slicing deterministic.
@@ -140,6 +151,12 @@ class TComTerminal : public QAbstractScrollArea {
   QString SelectedText() const;
   // Sends `text` as pasted (see above).
   void Paste(const QString& text);
+  // The reader pastes take the clipboard from; made by MakeClipboardReader
+  // on the first paste unless set before (tests set a fake). Setting it
+  // gives a pending read up.
+  void SetClipboardReader(std::unique_ptr<TClipboardReader> reader);
+  // True while a paste waits for the clipboard's answer.
+  bool PastePending() const { return pastePending_; }
 
   QSize sizeHint() const override;
 
@@ -162,7 +179,10 @@ class TComTerminal : public QAbstractScrollArea {
   void ScheduleRepaint();
   bool SendAllowed() const { return !MaySend || MaySend(); }
   void SendKey(const QKeyEvent& event);
-  void PasteFrom(int mode);
+  TClipboardReader& ClipboardReader();
+  void PasteFrom(TClipboardSource source);
+  void TakeClipboardAnswer(const TClipboardAnswer& answer);
+  void SendPasted(const QString& text);
   void SelectWordOrLine(TTermSelectionPos at, bool wholeLine);
   std::vector<TTermCell> LineCells(std::int64_t line) const;
   void ApplyDamage();
@@ -201,6 +221,8 @@ class TComTerminal : public QAbstractScrollArea {
   TTermSelectionPos doubleClickAt_;
   std::uint64_t doubleClickTime_ = 0;  // event timestamp, ms
   bool doubleClicked_ = false;
+  std::unique_ptr<TClipboardReader> clipboardReader_;
+  bool pastePending_ = false;
 };
 
 }  // namespace vorlix

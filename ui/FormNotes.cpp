@@ -17,6 +17,11 @@ void NoteRefused(QWidget* at) {
   NoteOf(at->window()).ShowAt(at, QString::fromUtf8(kRefusedDuringTransferText));
 }
 
+void NotePasteRefused(QWidget* at, const QString& why) {
+  QApplication::beep();
+  NoteOf(at->window()).ShowAt(at, why);
+}
+
 QString CopiedText(qint64 bytes) {
   return QLocale(QLocale::German, QLocale::Germany).toString(bytes) +
          QStringLiteral(" Bytes kopiert");

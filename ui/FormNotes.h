@@ -20,6 +20,10 @@ TNote& NoteOf(QWidget* window);
 // at `at` says why.
 void NoteRefused(QWidget* at);
 
+// A paste into `at` was refused for the reason `why` (the view's text: too
+// long, or the clipboard gave no answer): a beep, and the note at `at`.
+void NotePasteRefused(QWidget* at, const QString& why);
+
 // "12.345 Bytes kopiert": `bytes` in German digit groups.
 QString CopiedText(qint64 bytes);
 // The note at `at` confirms that `bytes` bytes went to the clipboard.

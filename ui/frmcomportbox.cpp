@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
-#include <stdexcept>
 
 #include "console/ConsoleCommands.h"
 #include "console/TTransferEngine.h"
@@ -204,8 +203,10 @@ void TFormComport::WireTerminal() {
   ComTerminal1->MaySend = [this] {
     return !(engine_->StreamsImage() && RefusedDuringTransfer(ComTerminal1));
   };
+  // A paste refused for its size or a clipboard that gave no answer: a
+  // note at the view, no dialog, so the window stays as it was.
   ComTerminal1->OnPasteRefused = [this](const QString& message) {
-    RunHandler(runner_, [&] { throw std::runtime_error(message.toStdString()); });
+    NotePasteRefused(ComTerminal1, message);
   };
 }
 

@@ -35,6 +35,15 @@
 #            image streams on unpaused (the box stores it whole).
 #   flood    the box floods costly escape sequences: "schließen" releases
 #            the port, and "Beenden" ends the program, within the bound.
+#   mute     outside a transfer, a clipboard owner that never answers:
+#            Ctrl+Shift+V gives the note that the clipboard does not
+#            answer, nothing reaches the box, the window takes keys
+#            meanwhile, and "Beenden" right after a paste (the read still
+#            pending) ends the program within the bound.
+#   huge     a 50 MiB clipboard (xclip, which hands it out by INCR):
+#            Ctrl+Shift+V is refused with the note that the text is too
+#            long, nothing reaches the box, and the program's peak memory
+#            grows by far less than the clipboard's size.
 #
 # Usage: integrity.sh SCENARIO VORLIX BOXSIM PROBE OUTDIR
 # The scenarios mapped, slowfile and paste take their tools from the
@@ -475,6 +484,77 @@ scenario_paste() {
   quit_in_time
 }
 
+# ------------------------------------------------------------------ mute, huge
+
+NOTE_NO_ANSWER='Die Zwischenablage antwortet nicht: nichts eingefügt'
+NOTE_TOO_LONG='Der Text in der Zwischenablage ist zu lang zum Einfügen: höchstens 65536 Zeichen'
+
+notes_setup() { PROGRAM_ENV=(VORLIX_E2E_NOTES="$OUTDIR/e2e-integrity-$SCENARIO/notes.txt"); }
+notes_seen() { [[ -s "$E2E_WORK/notes.txt" ]] && wc -l <"$E2E_WORK/notes.txt" || echo 0; }
+notes_after() { (($(notes_seen) > $1)); }
+last_note_is() { [[ "$(tail -n 1 "$E2E_WORK/notes.txt" | cut -f1)" == "$1" ]]; }
+log_unchanged_since() { [[ "$(e2e_log_lines)" -eq "$1" ]]; }
+# The program's peak resident memory (VmHWM) in KiB.
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$E2E_VORLIX_PID/status"; }
+
+# paste_note_is TEXT: Ctrl+Shift+V in the terminal view; the next note the
+# window shows says TEXT. Prints how long the note took.
+paste_note_is() {
+  local notes start took left top width height
+  read -r left top width height <<<"${E2E_CONTROL[Panel1]:-16 80 562 298}"
+  xdotool mousemove --window "$E2E_WIN" $((left + width / 2)) $((top + height / 2)) click 1
+  notes=$(notes_seen)
+  start=$EPOCHREALTIME
+  xdotool key ctrl+shift+v
+  e2e_wait_for 30 "a note after Ctrl+Shift+V" notes_after "$notes"
+  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  e2e_say "the note came ${took}s after Ctrl+Shift+V: \"$(tail -n 1 "$E2E_WORK/notes.txt" | cut -f1)\""
+  check "the note says \"$1\"" last_note_is "$1"
+}
+
+scenario_mute() {
+  local from
+  [[ -x "${E2E_MUTE_OWNER:-}" ]] || e2e_die "E2E_MUTE_OWNER is not set to the mute clipboard owner"
+  notes_setup
+  setup
+  e2e_step_open  # (its report goes to the clipboard: the owner comes after)
+  e2e_spawn owner "$E2E_MUTE_OWNER" >"$E2E_WORK/owner.out"
+  e2e_wait_for 10 "the mute owner to own the clipboard" grep -q '^OWNER$' "$E2E_WORK/owner.out"
+  from=$(e2e_log_lines)
+  paste_note_is "$NOTE_NO_ANSWER"
+  check "nothing reached the box from the paste" log_unchanged_since "$from"
+  xdotool key ctrl+shift+v type --delay 20 'ok'  # keys while the read is pending
+  e2e_wait_log_bytes 20 "$from" 'ok'
+  check "the keys typed during the pending paste, and nothing else, reached the box" \
+    log_after_is "$from" 'ok'
+  check "no error box" no_error_box
+  xdotool key ctrl+shift+v  # "Beenden" while this read is pending
+  quit_in_time
+}
+
+scenario_huge() {
+  local from base peak
+  notes_setup
+  setup
+  e2e_step_open
+  head -c $((50 << 20)) /dev/zero | tr '\0' 'x' >"$E2E_WORK/huge.txt"
+  e2e_spawn owner xclip -selection clipboard -i -quiet "$E2E_WORK/huge.txt" \
+    >"$E2E_WORK/owner.out" 2>&1
+  e2e_wait_for 30 "xclip to own the clipboard" grep -q '^Waiting for selection requests' \
+    "$E2E_WORK/owner.out"
+  base=$(peak_kib)
+  from=$(e2e_log_lines)
+  paste_note_is "$NOTE_TOO_LONG"
+  sleep 1
+  check "nothing reached the box" log_unchanged_since "$from"
+  peak=$(peak_kib)
+  e2e_say "peak memory (VmHWM): ${base} KiB before the paste, ${peak} KiB after; the clipboard held 51200 KiB"
+  check "the paste raised the peak memory by less than a quarter of the clipboard's size" \
+    [ $((peak - base)) -lt 12800 ]
+  check "no error box" no_error_box
+  quit_in_time
+}
+
 # ------------------------------------------------------------------ flood
 
 scenario_flood() {
@@ -501,6 +581,8 @@ case "$SCENARIO" in
   wire) scenario_wire ;;
   paste) scenario_paste ;;
   flood) scenario_flood ;;
+  mute) scenario_mute ;;
+  huge) scenario_huge ;;
   queries) scenario_queries ;;
   stalled) scenario_stalled ;;
   mapped) scenario_mapped ;;

@@ -62,9 +62,12 @@ class TerminalClipboardTest : public ::testing::Test {
     Click(QEvent::MouseButtonRelease, row, col, timestamp + 3);
   }
 
+  // A key, and the clipboard's answer to a paste it asked for (Qt's reader
+  // answers at the next event pass).
   void Key(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(&term_, &press);
+    QCoreApplication::processEvents();
   }
 
   QImage Render() {

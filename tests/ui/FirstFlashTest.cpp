@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -115,6 +116,19 @@ TEST_F(FormTest, TheClipboardButtonSaysHowManyBytesItCopied) {
   EXPECT_EQ(note->ShownAt(), form.ButtonClipboard);
   EXPECT_EQ(note->text(), CopiedText(copied.size()));
   EXPECT_EQ(form.ButtonClipboard->geometry(), QRect(16, 392, 169, 25)) << "nothing moved";
+}
+
+TEST_F(FormTest, ARefusedPasteTellsWhyAtTheViewWithoutADialog) {
+  form.show();
+  QGuiApplication::clipboard()->setText(QString(TComTerminal::kMaxPasteChars + 1, u'x'));
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  QCoreApplication::sendEvent(form.ComTerminal1, &paste);
+  EXPECT_TRUE(PumpUntil([this] { return !form.ComTerminal1->PastePending(); }));
+  TNote* note = NoteOfForm(form);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->ShownAt(), form.ComTerminal1);
+  EXPECT_EQ(note->text(), QString::fromUtf8(TComTerminal::kPasteTooLongText));
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FormTest, TheFocusFrameShowsFromTheStart) {

@@ -1,0 +1,44 @@
+#include "terminal/win/WinClipboardRead.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace vorlix::win {
+
+namespace {
+
+bool OpenWithRetries() {
+  for (int attempt = 0; attempt < kReadOpenAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kReadOpenRetryMs);
+    if (OpenClipboard(nullptr)) return true;
+  }
+  return false;
+}
+
+// With the clipboard open.
+TClipboardRead ReadOpened(std::size_t capBytes) {
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return {};
+  const SIZE_T size = GlobalSize(data);
+  if (size > capBytes + kBlockSlackBytes) return {TClipboardOutcome::kTooLong, {}};
+  const auto* text = static_cast<const char16_t*>(GlobalLock(data));
+  if (text == nullptr) return {};
+  const char16_t* end = text + size / sizeof(char16_t);
+  TClipboardRead result;
+  result.text.assign(text, std::find(text, end, u'\0'));
+  GlobalUnlock(data);
+  if (!result.text.empty()) result.outcome = TClipboardOutcome::kText;
+  return result;
+}
+
+}  // namespace
+
+TClipboardRead ReadClipboardText(std::size_t capBytes) {
+  if (!OpenWithRetries()) return {TClipboardOutcome::kNoAnswer, {}};
+  TClipboardRead result = ReadOpened(capBytes);
+  CloseClipboard();
+  return result;
+}
+
+}  // namespace vorlix::win
