@@ -63,3 +63,27 @@ function(vorlix_private_includes target)
     target_include_directories(${target} PRIVATE ${wholeDir})
   endforeach()
 endfunction()
+
+# Fails the configure when a target of <dir> or below sees the tree's root (or
+# tools/ or tests/, which hold several folders) as an include directory: that
+# would give it every folder and undo the arrows.
+function(vorlix_check_no_root dir)
+  set(roots ${VORLIX_ROOT} ${VORLIX_ROOT}/ ${VORLIX_ROOT}/tools ${VORLIX_ROOT}/tests)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${target} ${property})
+      foreach(includeDir ${dirs})
+        if(includeDir IN_LIST roots)
+          message(FATAL_ERROR "${target} has ${includeDir} in its ${property}: "
+            "no target sees the tree's root; use vorlix_library_includes or "
+            "vorlix_private_includes (cmake/Layers.cmake)")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    vorlix_check_no_root(${subdir})
+  endforeach()
+endfunction()
