@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "console/ImageFile.h"
-#include "text/win/WinText.h"
+#include "text/WinText.h"
 
 namespace vorlix {
 

@@ -5,7 +5,7 @@
 
 #include "serial/ComBackend.h"
 #include "serial/EComPort.h"
-#include "text/win/WinText.h"
+#include "text/WinText.h"
 
 namespace vorlix {
 

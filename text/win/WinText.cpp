@@ -1,4 +1,4 @@
-#include "text/win/WinText.h"
+#include "text/WinText.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 
 #include "report/ClipboardReport.h"
 #include "text/CodePage.h"
-#include "text/win/WinText.h"
+#include "text/WinText.h"
 
 namespace vorlix::win {
 

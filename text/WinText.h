@@ -1,7 +1,9 @@
 // Text at the edge of the Windows API: the program's texts are UTF-8, the
 // system's wide calls take and give UTF-16, and the system's message for an
 // error number comes from FormatMessage in the user's language. For the
-// Windows files of every layer (port, image file).
+// Windows files of every layer (port, image file, clipboard), so the header
+// sits among the folder's public ones; win/WinText.cpp, built on Windows
+// only, defines it.
 #pragma once
 
 #include <string>
