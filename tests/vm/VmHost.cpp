@@ -46,7 +46,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/vm/HexLink.h"
+
 namespace {
+
+using vorlix::vm::Hex;
+using vorlix::vm::Unhex;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,23 +76,6 @@ struct TFarEnd {
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out.empty() ? "-" : out;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
 }
 
 std::uint64_t Fnv64(const std::string& bytes) {
