@@ -101,7 +101,17 @@ TEST_P(TComTerminalQueryTest, NothingGoesOutThroughOnSendBytes) {
   EXPECT_EQ(sent, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks));
+INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks),
+                         [](const auto& info) {  // the query, and the bytes before it
+                           const std::string& chunk = info.param;
+                           const std::size_t at = chunk.rfind('\x1b');
+                           const std::string query = chunk.substr(at);
+                           const std::string name = query == "\x1b[c"    ? "DeviceAttributes"
+                                                    : query == "\x1b[>c" ? "SecondaryAttributes"
+                                                    : query == "\x1b[5n" ? "DeviceStatus"
+                                                                         : "CursorPosition";
+                           return at == 0 ? name : name + "After" + std::to_string(at) + "Bytes";
+                         });
 
 // ---- keys -------------------------------------------------------------------
 
