@@ -75,11 +75,15 @@ void InstallTerminalAccessibility() {
   (void)installed;
 }
 
+// The interface exists once Qt has told of the view (when it showed); its
+// reading is dropped whether or not a client listens, so none reads a
+// screen that has changed since.
 void ScreenShown(TComTerminal* view, int scrolledLines) {
-  if (!QAccessible::isActive()) return;
   auto* accessible =
       dynamic_cast<TComTerminalAccessible*>(QAccessible::queryAccessibleInterface(view));
-  if (accessible != nullptr) accessible->Follow(scrolledLines);
+  if (accessible == nullptr) return;
+  accessible->ScreenChanged();
+  if (QAccessible::isActive()) accessible->Follow(scrolledLines);
 }
 
 // Qt makes a widget's interface when it first tells of the widget (at the
@@ -87,7 +91,7 @@ void ScreenShown(TComTerminal* view, int scrolledLines) {
 // box's first bytes.
 TComTerminalAccessible::TComTerminalAccessible(TComTerminal* view)
     : QAccessibleWidget(view, QAccessible::Terminal) {
-  const TTermScreenText screen = Screen();
+  const TTermScreenText& screen = Screen();
   told_ = screen.text;
   toldCaret_ = screen.caret;
   settle_.setSingleShot(true);
@@ -99,7 +103,12 @@ TComTerminalAccessible::TComTerminalAccessible(TComTerminal* view)
 
 TComTerminal* TComTerminalAccessible::View() const { return static_cast<TComTerminal*>(widget()); }
 
-TTermScreenText TComTerminalAccessible::Screen() const { return ScreenText(View()->Model()); }
+const TTermScreenText& TComTerminalAccessible::Screen() const {
+  if (!screen_) screen_ = ScreenText(View()->Model());
+  return *screen_;
+}
+
+void TComTerminalAccessible::ScreenChanged() { screen_.reset(); }
 
 void* TComTerminalAccessible::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -137,7 +146,7 @@ QString TComTerminalAccessible::text(QAccessible::Text type) const {
 
 void TComTerminalAccessible::Follow(int scrolledLines) {
   heldScroll_ = std::min(heldScroll_ + scrolledLines, View()->Model().Rows());
-  const TTermScreenText now = Screen();
+  const TTermScreenText& now = Screen();
   if (!EndsInAWord(now)) {
     Tell(now);
   } else if (!settle_.isActive()) {
@@ -165,7 +174,7 @@ int TComTerminalAccessible::characterCount() const {
 }
 
 QString TComTerminalAccessible::text(int startOffset, int endOffset) const {
-  const QString text = Screen().text;
+  const QString& text = Screen().text;
   if (endOffset < 0 || endOffset > text.size()) endOffset = static_cast<int>(text.size());
   startOffset = std::clamp(startOffset, 0, endOffset);
   return text.mid(startOffset, endOffset - startOffset);
@@ -176,7 +185,7 @@ int TComTerminalAccessible::cursorPosition() const { return Screen().caret; }
 // The cell's place on the screen (where the view shows it; the view may be
 // scrolled back, then rows of the screen lie below the visible part).
 QRect TComTerminalAccessible::characterRect(int offset) const {
-  const TTermScreenText screen = Screen();
+  const TTermScreenText& screen = Screen();
   if (offset < 0 || offset > screen.text.size()) return {};
   const auto [row, col] = RowColumn(screen, offset);
   const TComTerminal* view = View();
@@ -194,7 +203,7 @@ int TComTerminalAccessible::offsetAtPoint(const QPoint& point) const {
   if (local.x() < 0 || local.y() < 0) return -1;
   const int row = local.y() / cell.height() + view->verticalScrollBar()->value() -
                   view->Model().ScrollbackSize();
-  const TTermScreenText screen = Screen();
+  const TTermScreenText& screen = Screen();
   if (row < 0 || row >= static_cast<int>(screen.rowStarts.size())) return -1;  // no text there
   const auto start = static_cast<std::size_t>(row);
   const int col = (local.x() + view->horizontalScrollBar()->value()) / cell.width();
@@ -224,7 +233,7 @@ void TComTerminalAccessible::selection(int selectionIndex, int* startOffset, int
   const TTermModel& model = View()->Model();
   const auto screenStart =
       static_cast<std::int64_t>(model.ScrollbackDropped()) + model.ScrollbackSize();
-  const TTermScreenText screen = Screen();
+  const TTermScreenText& screen = Screen();
   const auto offsetOf = [&](std::int64_t line, int col) {
     const std::int64_t row = line - screenStart;
     if (row < 0) return 0;

@@ -3,7 +3,10 @@
 //
 // The view is a terminal (QAccessible::Terminal) whose text is the screen
 // (see TermScreenText.h): lines, characters, the caret's offset and the
-// view's selection, each read from the model when asked. Its name and
+// view's selection. The screen is read from the model when first asked
+// after a repaint batch and kept until the next one, so a client's many
+// questions about one event cost one reading, and every answer agrees
+// with what the events told. Its name and
 // description are the view's accessible name and description (the window
 // sets them); a label whose buddy the view is, anywhere in the window,
 // labels it (Qt looks only among siblings, and the view sits in a panel).
@@ -26,6 +29,7 @@
 #include <QAccessibleWidget>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 #include "terminal/TermScreenText.h"
 
@@ -38,7 +42,8 @@ class TComTerminal;
 void InstallTerminalAccessibility();
 
 // The screen of `view` was repainted; `scrolledLines` moved off its top
-// since the last call. Raises the text and caret events (see above).
+// since the last call. Drops the interface's reading of the screen and
+// raises the text and caret events (see above).
 void ScreenShown(TComTerminal* view, int scrolledLines);
 
 class TComTerminalAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -69,16 +74,19 @@ class TComTerminalAccessible : public QAccessibleWidget, public QAccessibleTextI
   void scrollToSubstring(int startIndex, int endIndex) override;
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
+  // The screen changed: the next question reads it anew (ScreenShown).
+  void ScreenChanged();
   // Raises the events for what changed since the last time told, unless
   // a word at the caret is held back (ScreenShown).
   void Follow(int scrolledLines);
 
  private:
   TComTerminal* View() const;
-  TTermScreenText Screen() const;
+  const TTermScreenText& Screen() const;
   void Tell(const TTermScreenText& now);
 
-  QString told_;  // the text as the last events left it
+  mutable std::optional<TTermScreenText> screen_;  // the screen as last read
+  QString told_;                                   // the text as the last events left it
   int toldCaret_ = 0;
   int heldScroll_ = 0;  // lines scrolled off since then
   QTimer settle_;       // runs while a word is held back

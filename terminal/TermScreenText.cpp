@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/TTermCell.h"
 #include "terminal/TTermModel.h"
 
 namespace vorlix {
@@ -31,11 +32,16 @@ TTermScreenText ScreenText(const TTermModel& model) {
   TTermScreenText screen;
   const TTermPos cursor = model.Cursor();
   const int caretCol = std::clamp(cursor.col, 0, model.Columns());
-  std::vector<std::u32string> rows;
-  for (int row = 0; row < model.Rows(); ++row) rows.push_back(model.RowText(row));
+  std::vector<TTermCell> cells(static_cast<std::size_t>(model.Columns()));
+  std::vector<std::u32string> rows(static_cast<std::size_t>(model.Rows()));
   int lastRow = cursor.row;
-  for (int row = cursor.row + 1; row < model.Rows(); ++row)
-    if (!rows[static_cast<std::size_t>(row)].empty()) lastRow = row;
+  for (int row = 0; row < model.Rows(); ++row) {
+    model.CopyRow(row, cells);
+    std::u32string& line = rows[static_cast<std::size_t>(row)];
+    for (const TTermCell& cell : cells) line += cell.ch;
+    line.erase(line.find_last_not_of(U' ') + 1);
+    if (row > cursor.row && !line.empty()) lastRow = row;
+  }
   for (int row = 0; row <= lastRow; ++row) {
     std::u32string& line = rows[static_cast<std::size_t>(row)];
     if (row > 0) screen.text += QLatin1Char('\n');

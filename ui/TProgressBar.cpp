@@ -54,7 +54,8 @@ QAccessibleInterface* ProgressBarFactory(const QString& key, QObject* object) {
 
 // Qt's own text stays off: with it on, every setValue would format the
 // text anew to decide whether to repaint. The caption is kept in format()
-// (where accessibility tools read a bar's text) and drawn by paintEvent.
+// and drawn by paintEvent; assistive technology reads what the bar says
+// through the bar's own interface (above).
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
   static const bool installed = [] {
     QAccessible::installFactory(&ProgressBarFactory);
