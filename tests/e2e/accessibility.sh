@@ -68,9 +68,14 @@ start_accessibility_bus() {
   e2e_say "accessibility bus (launcher pid $A11Y_BUS_PID)"
 }
 
+# The launcher owns org.a11y.Bus and hands out the bus's address. Its
+# name is asked of the bus first: a call to it while nobody owns it would
+# have the session bus start a launcher of its own.
 accessibility_bus_answers() {
-  dbus-send --session --dest=org.a11y.Bus --type=method_call --print-reply /org/a11y/bus \
-    org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
+  dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply / \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' &&
+    dbus-send --session --dest=org.a11y.Bus --type=method_call --print-reply /org/a11y/bus \
+      org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
 }
 
 # ------------------------------------------------------------------ reading
