@@ -75,9 +75,9 @@ void InstallTerminalAccessibility() {
   (void)installed;
 }
 
-// The interface exists once Qt has told of the view (when it showed); its
-// reading is dropped whether or not a client listens, so none reads a
-// screen that has changed since.
+// The view's interface (Qt's cached one, made here if Qt has not told of
+// the view yet) drops its reading whether or not a client listens, so no
+// client reads a screen that has changed since.
 void ScreenShown(TComTerminal* view, int scrolledLines) {
   auto* accessible =
       dynamic_cast<TComTerminalAccessible*>(QAccessible::queryAccessibleInterface(view));
