@@ -201,6 +201,7 @@ class TTransferEngine::TJob {
       const auto now = clock_.Now();
       const int queued = Queued(now);
       if (queued > kRefillAtQueued) {
+        CheckLine(situation);
         Wait(wire_.TimeFor(queued - kRefillAtQueued));
         continue;
       }
@@ -233,9 +234,7 @@ class TTransferEngine::TJob {
       CheckStop();
       const auto now = clock_.Now();
       const int queued = Queued(now);
-      if (OnPort([&] { return port_.LineGeneration(); }) != line_) {
-        RaiseComPortError(kErrTransmit, NotOpenErrorCode());
-      }
+      CheckLine(kErrTransmit);
       CountOnWire(queued, now);
       if (queued == 0) return;
       if (now >= deadline) RaiseComPortError(kErrTransmit, TimeoutErrorCode());
@@ -257,14 +256,24 @@ class TTransferEngine::TJob {
     return call();
   }
 
+  // Fails as on a closed port once the job's line has ended, so a close
+  // is reported within one wait, not when the engine next hands bytes over.
+  void CheckLine(const char* situation) const {
+    if (OnPort([&] { return port_.LineGeneration(); }) != line_) {
+      RaiseComPortError(situation, NotOpenErrorCode());
+    }
+  }
+
   // Every wait of the engine: never longer than the wait slice, so a stop
   // is seen within it at every rate.
   void Wait(nanoseconds duration) { clock_.SleepFor(std::min<nanoseconds>(duration, kWaitSlice)); }
 
+  // The command's pauses, watching the stop and the line.
   void Pause(nanoseconds duration) {
     const auto until = clock_.Now() + duration;
     for (auto now = clock_.Now(); now < until; now = clock_.Now()) {
       CheckStop();
+      CheckLine(kErrTransmit);
       Wait(until - now);
     }
     CheckStop();

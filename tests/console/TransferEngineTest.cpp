@@ -450,8 +450,8 @@ TEST_P(EngineOnFakeLine, AnImageAskedForWhileAJobRunsStartsNothing) {
 
 // At every rate of the list, on both kinds of driver: no wait of the engine
 // is longer than the wait slice (an image streamed whole, a line that takes
-// nothing), and a stop asked for at any moment ends the job within one
-// slice, with nothing handed over after it.
+// nothing), and a stop asked for at any moment, or a close of the port,
+// ends the job within one slice, with nothing handed over after a stop.
 struct TRateRig {
   TRateRig(int bitsPerSecond, TBaudRate rate, bool counts) {
     auto line = std::make_unique<TFakeLine>(clock, counts);
@@ -501,6 +501,13 @@ TEST(EngineAtEveryRate, NoWaitOutlastsTheSliceAndAStopIsSeenWithinIt) {
       EXPECT_LE(stopped.endedAt - stopAt, std::chrono::milliseconds(kWaitSliceMs));
       EXPECT_LE(stopped.fake->wire.back().taken, stopped.endedAt);
       EXPECT_LE(stopped.clock.Longest(), std::chrono::milliseconds(kWaitSliceMs));
+
+      TRateRig closed(entry.bitsPerSecond, entry.rate, counts);
+      closed.clock.At(stopAt, [&] { closed.port->Close(); });  // "schließen"
+      closed.engine->StartImage(fileName);
+      EXPECT_EQ(closed.WaitForEnd().error.text,
+                "TransmitCommChar function failed (win error code: 9)");
+      EXPECT_LE(closed.endedAt - stopAt, std::chrono::milliseconds(kWaitSliceMs));
 
       TRateRig deaf(entry.bitsPerSecond, entry.rate, counts);
       deaf.fake->takesAtOnce = 0;
