@@ -143,7 +143,7 @@ class TTransferEngine::TJob {
         [this](std::chrono::milliseconds pause) { Pause(pause); });
     Pause(std::chrono::milliseconds(kDownloadDelayMs));
     SetPhase(TJobPhase::kCopying);
-    TImageFile file(fileName_, CopyHooks());
+    TImageFile file = Copy();
     BeginSending(file.Size());
     char block[kReadBlock];
     for (size_t n = file.Read(block, sizeof block); n > 0; n = file.Read(block, sizeof block)) {
@@ -154,8 +154,21 @@ class TTransferEngine::TJob {
     End(TJobEnd::kDone, {});
   }
 
-  // The copy tells how far it got and stops when asked to, or when the
-  // owner has let the job go.
+  // The file's private copy. It stops when the job is asked to stop or its
+  // line ends (the job then fails as on a closed port, without finishing a
+  // copy that would never be sent).
+  TImageFile Copy() {
+    try {
+      return TImageFile(fileName_, CopyHooks());
+    } catch (const EImageCopyStopped&) {
+      CheckStop();
+      CheckLine(kErrTransmit);
+      throw;
+    }
+  }
+
+  // The copy tells how far it got and stops when asked to, when the job's
+  // line has ended, or when the owner has let the job go.
   TImageCopyHooks CopyHooks() {
     TImageCopyHooks hooks;
     hooks.progress = [this](std::uint64_t done, std::uint64_t size) {
@@ -168,7 +181,7 @@ class TTransferEngine::TJob {
         shared_->Notify();
       }
     };
-    hooks.stop = [this] { return shared_->stop.load(); };
+    hooks.stop = [this] { return shared_->stop.load() || LineEnded(); };
     return hooks;
   }
 
@@ -256,12 +269,14 @@ class TTransferEngine::TJob {
     return call();
   }
 
+  bool LineEnded() const {
+    return OnPort([&] { return port_.LineGeneration(); }) != line_;
+  }
+
   // Fails as on a closed port once the job's line has ended, so a close
   // is reported within one wait, not when the engine next hands bytes over.
   void CheckLine(const char* situation) const {
-    if (OnPort([&] { return port_.LineGeneration(); }) != line_) {
-      RaiseComPortError(situation, NotOpenErrorCode());
-    }
+    if (LineEnded()) RaiseComPortError(situation, NotOpenErrorCode());
   }
 
   // Every wait of the engine: never longer than the wait slice, so a stop

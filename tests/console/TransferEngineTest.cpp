@@ -287,6 +287,27 @@ TEST_P(EngineOnFakeLine, CloseWhileDrainingIsAFailureNotDone) {
   EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
 }
 
+// A close while the file is being copied ends the copy there and the job
+// as on a closed port, before a byte of the image is sent.
+TEST_P(EngineOnFakeLine, CloseWhileCopyingFailsAtOnce) {
+  constexpr size_t kSize = 8 * TImageFile::kChunkSize;
+  WriteImage(RandomBytes(kSize, 12));
+  bool closed = false;
+  engine->SetOnChanged([&](const TTransferStatus& now) {
+    if (!closed && now.phase == TJobPhase::kCopying && now.copied > 0) {
+      closed = true;
+      port->Close();  // "schließen" (not a call of the engine)
+    }
+    Seen(now);
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+  EXPECT_FALSE(status.streaming);
+  EXPECT_LT(status.copied, kSize);
+  EXPECT_EQ(fake->Bytes(), kCommand);
+}
+
 TEST_P(EngineOnFakeLine, HangUpSeenByTheReaderEndsTheLineAndAReopenDoesNotContinueIt) {
   WriteImage(RandomBytes(30'000, 5));
   const TimePoint hangUpAt = clock.Start() + 1s;
