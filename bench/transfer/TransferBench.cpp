@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -170,7 +171,14 @@ TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud, T
   PacedReader reader(pty, rate, kCommandBytes, kCommandBytes + kImageSize);
   const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double windowBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  way(form, image);
+  bool failed = false;
+  try {
+    way(form, image);
+  } catch (const std::exception& error) {  // a write that timed out on a starved machine
+    std::fprintf(stderr, "%s\n", error.what());
+    failed = true;
+  }
+  if (failed) return {std::nan(""), std::nan(""), std::nan("")};
   const double seconds = reader.Seconds();
   const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore - reader.CpuSeconds();
   const double window = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - windowBefore;
