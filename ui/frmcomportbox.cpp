@@ -68,17 +68,22 @@ QLabel* PlaceLabel(QLabel* label, std::string_view name) {
 
 }  // namespace
 
-TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
-    : QWidget(parent), ComPort(std::make_unique<TComPort>()), runner_(std::move(runner)) {
+TFormComport::TFormComport(THandlerRunner runner, QWidget* parent, TLineClock& lineClock,
+                           std::unique_ptr<TComBackend> backend)
+    : QWidget(parent),
+      ComPort(std::make_unique<TComPort>(std::move(backend))),
+      runner_(std::move(runner)) {
   SetUpWindow();
   CreateControls();
-  SetUpPort();
+  SetUpPort(lineClock);
   WireButtons();
   WireTerminal();
 }
 
+// A window closed by the user has shut the engine down already; one
+// destroyed without closing does it here.
 TFormComport::~TFormComport() {
-  engine_->Shutdown(TTransferEngine::kShutdownLimit);
+  engine_->Shutdown();
   ComPort->OnRxChunk = nullptr;
   ComPort->Close();
 }
@@ -127,7 +132,7 @@ void TFormComport::CreateControls() {
   TEnterPressesButton::Install(this);
 }
 
-void TFormComport::SetUpPort() {
+void TFormComport::SetUpPort(TLineClock& lineClock) {
   watcher_ = std::make_unique<TComPortWatcher>(*ComPort);
   connect(watcher_.get(), &TComPortWatcher::DataWaiting, this,
           [this] { RunHandler(runner_, [this] { ComPort->PumpReceived(); }); });
@@ -135,7 +140,7 @@ void TFormComport::SetUpPort() {
   ComComboBox2->SetComPort(ComPort.get(), runner_);
   ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox1); };
   ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox2); };
-  engine_ = std::make_unique<TTransferEngine>(*ComPort);
+  engine_ = std::make_unique<TTransferEngine>(*ComPort, lineClock);
   // Called on the engine's thread: only ask this thread to look.
   engine_->SetOnChanged([this](const TTransferStatus&) {
     QMetaObject::invokeMethod(this, &TFormComport::EngineChanged, Qt::QueuedConnection);
@@ -167,12 +172,19 @@ void TFormComport::FollowOnBar(const TTransferStatus& status) {
   bar_ = TBarFollows::kNothing;
 }
 
-// The engine's news: the bar follows the image job; a job that failed
-// shows its error in the error box, once.
+// The engine's news: every job's ending, oldest first, then the running
+// image job's progress on the bar.
 void TFormComport::EngineChanged() {
-  const TTransferStatus status = engine_->TakeStatus();
-  if (status.kind == TJobKind::kImage) FollowOnBar(status);
-  if (status.error) RunHandler(runner_, [&] { status.error.Raise(); });
+  while (const auto ending = engine_->TakeEnding()) ShowEnding(*ending);
+  const TTransferStatus status = engine_->Status();
+  if (status.kind == TJobKind::kImage && status.end == TJobEnd::kNone) FollowOnBar(status);
+}
+
+// An image job's ending ends the bar; a job that failed shows its error in
+// the error box, once.
+void TFormComport::ShowEnding(const TTransferStatus& ending) {
+  if (ending.kind == TJobKind::kImage) FollowOnBar(ending);
+  if (ending.error) RunHandler(runner_, [&] { ending.error.Raise(); });
 }
 
 void TFormComport::OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*)) {
@@ -245,9 +257,13 @@ void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command, Button3
 void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand, Button4); }
 
 // The engine sends "dl 800000", waits, reads the file and streams it; the
-// bar follows what it reports (EngineChanged).
+// bar follows what it reports (EngineChanged). The dialog's own event loop
+// may have started a job meanwhile (a paste's answer): that refuses "dl"
+// too. The last job's ending is shown before the bar starts anew.
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer(Button2) || !OpenDialog->Execute()) return;
+  if (RefusedDuringTransfer(Button2)) return;
+  EngineChanged();
   pb->ClearTexts();
   bar_ = TBarFollows::kCopy;
   engine_->StartImage(OpenDialog->FileName().toStdString());
@@ -265,10 +281,11 @@ void TFormComport::ButtonClipboardClick(QObject*) {
 
 void TFormComport::BeendenClick(QObject*) { close(); }
 
-// A transfer in progress is stopped first (within a second at most); the
-// window then closes and lets go of the port.
+// A transfer in progress is stopped first (within one wait slice; a copy
+// stalled in the file system is let go after the engine's shutdown limit);
+// the window then closes and lets go of the port.
 void TFormComport::closeEvent(QCloseEvent* event) {
-  engine_->Shutdown(TTransferEngine::kShutdownLimit);
+  engine_->Shutdown();
   event->accept();
 }
 

@@ -226,7 +226,7 @@ TEST(OpenDialog, TheNextDialogStartsWhereTheLastWasLeft) {
 
 // ---- during and after a transfer
 
-class FirstFlashTransferTest : public FormTest {
+class FirstFlashTransferTest : public test::ManualLineFormTest {
  protected:
   FirstFlashTransferTest() {
     std::mt19937 random(7);
@@ -239,15 +239,12 @@ class FirstFlashTransferTest : public FormTest {
   }
   ~FirstFlashTransferTest() override { std::remove(fileName.c_str()); }
 
-  // Runs `action` from the event loop once the bar has passed a quarter.
-  void AtQuarter(std::function<void()> action) {
-    OnceBarReaches(kImageSize / 4, std::move(action));
-  }
-
-  // "dl" and the transfer to its end, the window having taken the news.
+  // "dl" and the transfer to its end (the line stepped by the test), the
+  // window having taken the news.
   void Download() {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    ASSERT_TRUE(WaitForTheEngine(form));
+    FinishLine();
+    ASSERT_FALSE(form.Transferring());
   }
 
   static constexpr std::int64_t kImageSize = 16'000;
@@ -267,19 +264,19 @@ TEST_F(FirstFlashTransferTest, EveryRefusalTellsWhyAtTheRefusedControl) {
                                                  ? note->text()
                                                  : QStringLiteral("(no note there)"));
   };
-  AtQuarter([&] {
-    for (auto* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      noteAt(button);
-    }
-    const int index = form.ComComboBox2->findText("115200");
-    form.ComComboBox2->setCurrentIndex(index);
-    emit form.ComComboBox2->activated(index);
-    noteAt(form.ComComboBox2);
-    QTest::keyClicks(form.ComTerminal1, "x");
-    noteAt(form.ComTerminal1);
-  });
-  Download();
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(RunLineUntilBarReaches(kImageSize / 4));
+  for (auto* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    noteAt(button);
+  }
+  const int index = form.ComComboBox2->findText("115200");
+  form.ComComboBox2->setCurrentIndex(index);
+  emit form.ComComboBox2->activated(index);
+  noteAt(form.ComComboBox2);
+  QTest::keyClicks(form.ComTerminal1, "x");
+  noteAt(form.ComTerminal1);
+  FinishLine();
   const std::vector<std::pair<QString, QString>> expected{
       {"Button1", Refused()}, {"Button2", Refused()},      {"Button3", Refused()},
       {"Button4", Refused()}, {"ComComboBox2", Refused()}, {"ComTerminal1", Refused()}};
