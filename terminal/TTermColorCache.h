@@ -1,13 +1,16 @@
 // TTermColorCache: readable foregrounds (ReadableForeground,
-// TTermContrast.h) worked out before, so that a repaint of the usual
-// screen, a few colour pairs over and over, computes none of them again;
-// bounded, so that a box (or line noise) that keeps naming new 24-bit
-// colours cannot make it grow.
+// TTermContrast.h, some microseconds a pair) worked out before, so that a
+// repaint of the usual screen, a few colour pairs over and over, computes
+// none of them again; bounded, so that a box (or line noise) that keeps
+// naming new 24-bit colours cannot make it grow.
 //
-// How it works: kSlots slots, each holding one pair and its answer; a pair
-// has one slot, picked by a hash of the pair, and a new pair in a taken
-// slot replaces the one there. Nothing is allocated after construction.
-// Readable() gives exactly what ReadableForeground gives, cached or not.
+// How it works: kSets sets of kWays slots, each slot one pair and its
+// answer. A pair belongs to one set, picked by a hash of the pair, and is
+// found there or put at its front; the set keeps its pairs newest used
+// first, so a new pair in a full set replaces the one used longest ago.
+// Nothing is allocated after construction; all 256 pairs of the 16 ANSI
+// colours fit at once. Readable() gives exactly what ReadableForeground
+// gives, cached or not.
 #pragma once
 
 #include <array>
@@ -20,7 +23,9 @@ namespace vorlix {
 
 class TTermColorCache {
  public:
-  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kSets = 256;
+  static constexpr std::size_t kWays = 4;
+  static constexpr std::size_t kSlots = kSets * kWays;
 
   // ReadableForeground(fg, bg).
   TTermRgb Readable(TTermRgb fg, TTermRgb bg);
@@ -33,8 +38,9 @@ class TTermColorCache {
     std::uint64_t pair = kEmpty;  // fg << 24 | bg
     TTermRgb readable;
   };
+  using TSet = std::array<TSlot, kWays>;  // newest used first
 
-  std::array<TSlot, kSlots> slots_{};
+  std::array<TSet, kSets> sets_{};
 };
 
 }  // namespace vorlix

@@ -1,12 +1,14 @@
 // The painter's cache of readable foregrounds (TTermColorCache): it answers
-// what ReadableForeground does, cached or not, and holds no more than
-// kSlots pairs however many new ones come.
+// what ReadableForeground does, cached or not, holds every pair of the 16
+// ANSI colours at once, and no more than kSlots pairs however many new
+// ones come.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "terminal/TTermColorCache.h"
 #include "terminal/TTermContrast.h"
+#include "terminal/TTermPalette.h"
 
 namespace vorlix {
 namespace {
@@ -31,6 +33,14 @@ TEST(ColorCache, AnswersAsReadableForegroundDoesWhetherCachedOrNot) {
     }
   }
   EXPECT_EQ(cache.Size(), std::size(rows));
+}
+
+TEST(ColorCache, HoldsAllPairsOfTheSixteenColoursAtOnce) {
+  TTermColorCache cache;
+  for (const TTermRgb fg : kTermPalette) {
+    for (const TTermRgb bg : kTermPalette) cache.Readable(fg, bg);
+  }
+  EXPECT_EQ(cache.Size(), kTermPalette.size() * kTermPalette.size()) << "none pushed out";
 }
 
 TEST(ColorCache, HoldsAtMostItsSlotsAndStaysRightForPairsItDropped) {
