@@ -12,10 +12,10 @@
 // MakeClipboardReader picks the platform's reader at run time among those
 // CMake built:
 //  - X11 (Qt's "xcb" platform): TXcbClipboardReader, the selection
-//    protocol on a connection of its own (terminal/xcb/), bounded in time
+//    protocol on a connection of its own (clipboard/xcb/), bounded in time
 //    and size;
 //  - Windows: the system's clipboard calls on a worker thread the window
-//    stops waiting for at the deadline (terminal/win/), bounded in size;
+//    stops waiting for at the deadline (clipboard/win/), bounded in size;
 //  - every other platform (Wayland natively, the offscreen platform of the
 //    widget tests): Qt's clipboard, as Qt reads it (the platform's own
 //    wait, the whole text in memory), the size checked after reading.
