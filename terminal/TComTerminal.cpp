@@ -78,57 +78,21 @@ TComTerminal::~TComTerminal() = default;
 void TComTerminal::ReceiveChunk(const std::string& chunk) {
   if (OnStrRecieved) OnStrRecieved(this, chunk);
   if (DisplayPending()) {
-    queued_ += chunk;  // behind what still waits
+    intake_.Take(chunk);  // behind what still waits; the zero timer runs
     return;
   }
-  const std::size_t done = FeedWithinBudget(chunk.data(), chunk.size());
-  if (done < chunk.size()) {
-    queued_.assign(chunk, done);
-    queuedDone_ = 0;
-    displayTimer_.start();
-  }
+  if (intake_.Take(chunk)) displayTimer_.start();
   ScheduleRepaint();
 }
 
-// Feeds whole slices until `size` bytes are fed or the budget is spent
-// (at least one slice); returns the bytes fed.
-std::size_t TComTerminal::FeedWithinBudget(const char* data, std::size_t size) {
-  if (size <= kDisplaySliceBytes) {  // one slice: no need to ask the clock
-    model_.Feed(data, size);
-    return size;
-  }
-  const std::int64_t start = WorkClock();
-  std::size_t done = 0;
-  do {
-    const std::size_t slice = std::min(kDisplaySliceBytes, size - done);
-    model_.Feed(data + done, slice);
-    done += slice;
-  } while (done < size && WorkClock() - start < kDisplayBudgetMs);
-  return done;
-}
-
-// Runs on the zero timer: the next budget's worth of waiting bytes. What
-// is done is dropped from the queue once it is large, so a long flood does
-// not keep every byte it brought.
+// Runs on the zero timer: the next budget's worth of waiting bytes.
 void TComTerminal::DisplayQueued() {
-  queuedDone_ += FeedWithinBudget(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
-  if (!DisplayPending()) {
-    queued_.clear();
-    queuedDone_ = 0;
-  } else {
-    if (queuedDone_ >= kQueueCompactBytes) {
-      queued_.erase(0, queuedDone_);
-      queuedDone_ = 0;
-    }
-    displayTimer_.start();
-  }
+  if (intake_.Continue()) displayTimer_.start();
   ScheduleRepaint();
 }
 
 void TComTerminal::FlushDisplay() {
-  if (DisplayPending()) model_.Feed(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
-  queued_.clear();
-  queuedDone_ = 0;
+  intake_.Flush();
   displayTimer_.stop();
   repaintTimer_.stop();
   ApplyDamage();

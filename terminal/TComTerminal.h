@@ -74,6 +74,7 @@
 
 #include "clipboard/TClipboardReader.h"
 #include "clipboard/TClipboardWriter.h"
+#include "terminal/TTermIntake.h"
 #include "terminal/TTermKeys.h"
 #include "terminal/TTermModel.h"
 #include "terminal/TTermModelLines.h"
@@ -94,11 +95,11 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kFontPixelSize = 11;
   static constexpr int kRepaintIntervalMs = 20;
   // Received bytes are interpreted in slices of this size, for at most
-  // kDisplayBudgetMs per event pass.
-  static constexpr std::size_t kDisplaySliceBytes = 256;
-  static constexpr int kDisplayBudgetMs = 10;
+  // kDisplayBudgetMs per event pass (TTermIntake.h).
+  static constexpr std::size_t kDisplaySliceBytes = TTermIntake::kSliceBytes;
+  static constexpr int kDisplayBudgetMs = TTermIntake::kBudgetMs;
   // Interpreted bytes are dropped from the waiting queue beyond this.
-  static constexpr std::size_t kQueueCompactBytes = 65536;
+  static constexpr std::size_t kQueueCompactBytes = TTermIntake::kCompactBytes;
   // Longest text a paste sends (under 6 s on the line at 115200 baud); a
   // longer one is refused whole, before it is converted or sent.
   static constexpr qsizetype kMaxPasteChars = static_cast<qsizetype>(vorlix::kMaxPasteChars);
@@ -140,7 +141,7 @@ class TComTerminal : public QAbstractScrollArea {
   // slices, see above) and schedules a repaint.
   void ReceiveChunk(const std::string& chunk);
   // True while received bytes wait to be interpreted.
-  bool DisplayPending() const { return queuedDone_ < queued_.size(); }
+  bool DisplayPending() const { return intake_.Pending(); }
   // Interprets every waiting byte now and asks for the repaint of what
   // changed, without waiting for the timers (benchmarks and tests, so a
   // render does not depend on the clock).
@@ -186,7 +187,6 @@ class TComTerminal : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  std::size_t FeedWithinBudget(const char* data, std::size_t size);
   void DisplayQueued();
   void ScheduleRepaint();
   bool SendAllowed() const { return !MaySend || MaySend(); }
@@ -214,9 +214,8 @@ class TComTerminal : public QAbstractScrollArea {
   TTermModelLines lines_{model_};  // the model's rows as the selection numbers them
   TTermPainter painter_;
   QTimer repaintTimer_;
-  QTimer displayTimer_;         // zero interval: the next event pass
-  std::string queued_;          // received bytes waiting to be interpreted
-  std::size_t queuedDone_ = 0;  // of them, interpreted
+  TTermIntake intake_{model_, [this] { return WorkClock(); }};
+  QTimer displayTimer_;  // zero interval: the next event pass
   std::vector<TTermCell> rowBuffer_;
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
