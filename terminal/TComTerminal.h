@@ -4,6 +4,14 @@
 // (ReceiveChunk) and takes the bytes it wants sent (OnSendBytes), and
 // decides itself whether they go out.
 //
+// Its parts: the widget takes the events and paints; what it does with
+// them is in units of their own, all but the last two without widgets:
+// the emulation (TTermModel), the received bytes' way into it
+// (TTermIntake), what the mouse selected (TTermSelection), the bytes a
+// paste becomes (TTermPaste), the key table (TTermKeys), and the painting
+// of rows (TTermPainter, with TTermGlyphs). The clipboard is clipboard/'s
+// (TClipboardReader, TClipboardWriter).
+//
 // How it works: a TTermModel does the emulation; the view only paints and
 // forwards keys. A received chunk goes to OnStrRecieved at once, whole;
 // the model then takes it in slices of kDisplaySliceBytes for at most
