@@ -294,7 +294,8 @@ void ReportCostlyFlood() {
 // One screen of cells whose every cell sets its own 24-bit foreground and
 // background (fixed-width parameters, so every screen has the same length);
 // `pair(n)` gives the colours of the n-th cell overall.
-std::string ColourScreen(int screen, const std::function<std::pair<unsigned, unsigned>(long)>& pair) {
+std::string ColourScreen(int screen,
+                         const std::function<std::pair<unsigned, unsigned>(long)>& pair) {
   std::string bytes = "\x1b[H";
   const long cells = static_cast<long>(vorlix::TTermModel::kRows) * vorlix::TTermModel::kColumns;
   char cell[64];
