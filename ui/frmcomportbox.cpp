@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "clipboard/TClipboardWriter.h"
 #include "console/ConsoleCommands.h"
 #include "console/TTransferEngine.h"
 #include "report/WindowsVersion.h"
@@ -15,12 +16,12 @@
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
+#include "ui/ClipboardText.h"
 #include "ui/DesignTabOrder.h"
 #include "ui/FixedSizeWindow.h"
 #include "ui/FormAccessibility.h"
 #include "ui/FormComportDesign.h"
 #include "ui/FormNotes.h"
-#include "ui/SystemClipboard.h"
 #include "ui/TBevel.h"
 #include "ui/TEnterPressesButton.h"
 #include "ui/TFocusFrameShown.h"
@@ -223,6 +224,11 @@ void TFormComport::WireTerminal() {
   ComTerminal1->OnPasteRefused = [this](const QString& message) {
     NotePasteRefused(ComTerminal1, message);
   };
+  // The view's copy found the clipboard locked by another program: the
+  // same note, and the clipboard keeps what it held.
+  ComTerminal1->OnCopyRefused = [this](const QString& message) {
+    NoteCopyRefused(ComTerminal1, message);
+  };
 }
 
 // Typed and pasted bytes queue behind each other in the engine; they are
@@ -273,10 +279,15 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
+// The report replaces the clipboard's contents, owned by the window; a
+// clipboard that another program keeps locked raises the design's error
+// (the application object shows it). Each of the report's characters
+// stands for one of its 8-bit bytes, which the note counts.
 void TFormComport::ButtonClipboardClick(QObject*) {
-  const std::size_t copied = PutReportOnClipboard(*this, Protokoll, GetWindowsVersionText(),
-                                                  GetWindowsVersionTextCoding());
-  NoteCopied(ButtonClipboard, static_cast<qint64>(copied));
+  const QString report =
+      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding());
+  MakeClipboardWriter()->Write(TClipboardSource::kClipboard, report, *this);
+  NoteCopied(ButtonClipboard, report.size());
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }

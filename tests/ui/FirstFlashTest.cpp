@@ -23,6 +23,8 @@
 #include <random>
 
 #include "FormFixture.h"
+#include "clipboard/EClipboardException.h"
+#include "clipboard/TClipboardWriter.h"
 #include "serial/TComComboBox.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
@@ -129,6 +131,34 @@ TEST_F(FormTest, ARefusedPasteTellsWhyAtTheViewWithoutADialog) {
   EXPECT_EQ(note->ShownAt(), form.ComTerminal1);
   EXPECT_EQ(note->text(), QString::fromUtf8(TComTerminal::kPasteTooLongText));
   EXPECT_TRUE(errors.empty());
+}
+
+// The clipboard as Windows shows it while another program keeps it open:
+// it refuses every write; the primary selection takes what it gets.
+class TLockedClipboard final : public TClipboardWriter {
+ public:
+  void Write(TClipboardSource target, const QString&, QWidget&) override {
+    if (target == TClipboardSource::kClipboard) throw EClipboardException();
+  }
+};
+
+TEST_F(FormTest, ACopyFromTheViewIntoALockedClipboardTellsSoAtTheView) {
+  form.show();
+  form.ComTerminal1->SetClipboardWriter(std::make_unique<TLockedClipboard>());
+  QGuiApplication::clipboard()->setText("held");
+  form.ComTerminal1->ReceiveChunk("dbox2 login: root");
+  form.ComTerminal1->FlushDisplay();
+  const QSize cell = form.ComTerminal1->CellSize();
+  QTest::mouseDClick(form.ComTerminal1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     QPoint(cell.width() / 2, cell.height() / 2));
+  ASSERT_EQ(form.ComTerminal1->SelectedText(), "dbox2");
+  QTest::keyClick(form.ComTerminal1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  TNote* note = NoteOfForm(form);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->ShownAt(), form.ComTerminal1);
+  EXPECT_EQ(note->text(), QString::fromUtf8("Zwischenablage kann nicht geöffnet werden"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "held");
+  EXPECT_TRUE(errors.empty()) << "a note, no error box";
 }
 
 TEST_F(FormTest, TheFocusFrameShowsFromTheStart) {

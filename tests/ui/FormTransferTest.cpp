@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "FormFixture.h"
+#include "clipboard/TClipboardReader.h"
 #include "serial/ComBackend.h"
 #include "serial/TComComboBox.h"
-#include "terminal/TClipboardReader.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
 #include "ui/FormNotes.h"
