@@ -19,10 +19,13 @@
 // scrollback since it was made are left out.
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "terminal/TTermCell.h"
 
@@ -69,6 +72,12 @@ class TTermSelection {
   void SelectLine(std::int64_t line, int columns);
 
   bool Empty() const { return !selected_; }
+  // The first and the last selected cell, or nothing.
+  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const {
+    if (!selected_) return std::nullopt;
+    const auto [first, last] = std::minmax(anchor_, extent_);
+    return std::pair{first, last};
+  }
   bool Dragging() const { return dragging_; }
 
   // Shows the selected cells of `line` in reverse video.
