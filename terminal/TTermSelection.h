@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
