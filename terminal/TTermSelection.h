@@ -19,7 +19,6 @@
 // scrollback since it was made are left out.
 #pragma once
 
-#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -73,11 +72,7 @@ class TTermSelection {
 
   bool Empty() const { return !selected_; }
   // The first and the last selected cell, or nothing.
-  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const {
-    if (!selected_) return std::nullopt;
-    const auto [first, last] = std::minmax(anchor_, extent_);
-    return std::pair{first, last};
-  }
+  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const;
   bool Dragging() const { return dragging_; }
 
   // Shows the selected cells of `line` in reverse video.
