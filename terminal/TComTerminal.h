@@ -18,7 +18,10 @@
 // kDisplayBudgetMs of work per event pass (at least one slice), and what is
 // left waits for the next pass (a zero timer), behind any chunk still
 // waiting, so a flood of costly sequences never blocks the window long.
-// What waits is dropped with the view. Painting is batched: feeding the
+// When more than kDisplayBacklogBytes wait, the view skips to the newest
+// output behind a line saying how many bytes it left out (TTermIntake.h);
+// the log (OnStrRecieved) has them all. What waits is dropped with the
+// view. Painting is batched: feeding the
 // model only starts a kRepaintIntervalMs timer; when it fires, the rows the
 // model reports as damaged are repainted (the whole view after a scroll),
 // so a burst at the line's full rate never stalls the window.
@@ -111,6 +114,8 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kDisplayBudgetMs = TTermIntake::kBudgetMs;
   // Interpreted bytes are dropped from the waiting queue beyond this.
   static constexpr std::size_t kQueueCompactBytes = TTermIntake::kCompactBytes;
+  // Most bytes that wait to be shown; beyond, the view skips to the newest.
+  static constexpr std::size_t kDisplayBacklogBytes = TTermIntake::kBacklogBytes;
   // Longest text a paste sends (under 6 s on the line at 115200 baud); a
   // longer one is refused whole, before it is converted or sent.
   static constexpr qsizetype kMaxPasteChars = static_cast<qsizetype>(vorlix::kMaxPasteChars);

@@ -26,7 +26,7 @@ TTermRgb TTermColorCache::Readable(TTermRgb fg, TTermRgb bg) {
   auto at = std::find_if(set.begin(), set.end(), [pair](const TSlot& s) { return s.pair == pair; });
   if (at == set.end()) {
     at = set.end() - 1;  // the one used longest ago goes
-    *at = {pair, ReadableForeground(fg, bg)};
+    *at = {pair, ReadableForeground(fg, bg, coverage_)};
   }
   std::rotate(set.begin(), at, at + 1);  // now the newest used
   return set.front().readable;

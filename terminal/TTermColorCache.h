@@ -10,7 +10,8 @@
 // first, so a new pair in a full set replaces the one used longest ago.
 // Nothing is allocated after construction; all 256 pairs of the 16 ANSI
 // colours fit at once. Readable() gives exactly what ReadableForeground
-// gives, cached or not.
+// gives for the cache's glyph coverage (fixed when it is made), cached or
+// not.
 #pragma once
 
 #include <array>
@@ -27,8 +28,13 @@ class TTermColorCache {
   static constexpr std::size_t kWays = 4;
   static constexpr std::size_t kSlots = kSets * kWays;
 
-  // ReadableForeground(fg, bg).
+  // Answers for strokes that cover `coverage` of a pixel (see
+  // TTermContrast.h).
+  explicit TTermColorCache(double coverage = 1.0) : coverage_(coverage) {}
+
+  // ReadableForeground(fg, bg, coverage).
   TTermRgb Readable(TTermRgb fg, TTermRgb bg);
+  double Coverage() const { return coverage_; }
   // Pairs held now (at most kSlots).
   std::size_t Size() const;
 
@@ -40,6 +46,7 @@ class TTermColorCache {
   };
   using TSet = std::array<TSlot, kWays>;  // newest used first
 
+  double coverage_;
   std::array<TSet, kSets> sets_{};
 };
 

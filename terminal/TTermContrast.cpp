@@ -56,18 +56,23 @@ TTermRgb ToRgb(const THsl& hsl) {
   return {channel(rgb[0]), channel(rgb[1]), channel(rgb[2])};
 }
 
+// The contrast of `fg`'s strokes as drawn on `bg`.
+double DrawnContrast(TTermRgb fg, TTermRgb bg, double coverage) {
+  return ContrastRatio(Blend(fg, bg, coverage), bg);
+}
+
 // Moves the lightness towards `to` (0 or 1) by the least amount that
 // reaches the bound into `out`; false when even `to` does not reach it.
-bool MoveLightness(THsl hsl, double to, TTermRgb bg, TTermRgb& out) {
+bool MoveLightness(THsl hsl, double to, TTermRgb bg, double coverage, TTermRgb& out) {
   THsl end = hsl;
   end.l = to;
-  if (ContrastRatio(ToRgb(end), bg) < kMinTextContrast) return false;
+  if (DrawnContrast(ToRgb(end), bg, coverage) < kMinTextContrast) return false;
   double near = hsl.l;  // does not reach the bound
   double far = to;      // reaches it
   for (int step = 0; step < 24; ++step) {
     THsl mid = hsl;
     mid.l = (near + far) / 2;
-    (ContrastRatio(ToRgb(mid), bg) >= kMinTextContrast ? far : near) = mid.l;
+    (DrawnContrast(ToRgb(mid), bg, coverage) >= kMinTextContrast ? far : near) = mid.l;
   }
   hsl.l = far;
   out = ToRgb(hsl);
@@ -86,14 +91,23 @@ double ContrastRatio(TTermRgb a, TTermRgb b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TTermRgb ReadableForeground(TTermRgb fg, TTermRgb bg) {
-  if (ContrastRatio(fg, bg) >= kMinTextContrast) return fg;
+TTermRgb Blend(TTermRgb fg, TTermRgb bg, double coverage) {
+  auto channel = [coverage](std::uint8_t f, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(b + coverage * (f - b)), 0L, 255L));
+  };
+  return {channel(fg.r, bg.r), channel(fg.g, bg.g), channel(fg.b, bg.b)};
+}
+
+TTermRgb ReadableForeground(TTermRgb fg, TTermRgb bg, double coverage) {
+  if (DrawnContrast(fg, bg, coverage) >= kMinTextContrast) return fg;
   const THsl hsl = ToHsl(fg);
   const bool lighterFirst = RelativeLuminance(fg) >= RelativeLuminance(bg);
   TTermRgb out = fg;
-  if (MoveLightness(hsl, lighterFirst ? 1.0 : 0.0, bg, out)) return out;
-  MoveLightness(hsl, lighterFirst ? 0.0 : 1.0, bg, out);
-  return out;
+  if (MoveLightness(hsl, lighterFirst ? 1.0 : 0.0, bg, coverage, out)) return out;
+  if (MoveLightness(hsl, lighterFirst ? 0.0 : 1.0, bg, coverage, out)) return out;
+  const TTermRgb black{0, 0, 0};
+  const TTermRgb white{255, 255, 255};
+  return DrawnContrast(black, bg, coverage) >= DrawnContrast(white, bg, coverage) ? black : white;
 }
 
 }  // namespace vorlix

@@ -2,9 +2,12 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "terminal/TermGlyphCoverage.h"
 
 namespace vorlix {
 
@@ -65,6 +68,8 @@ TTermPainter::TTermPainter(const QFont& font)
   ascent_ = static_cast<int>(std::lround(metrics.ascent()));
   lineWidth_ = LineWidthOf(font);
   underlineTop_ = std::clamp(ascent_ + 1, 0, cellHeight_ - lineWidth_);
+  textColors_ = TTermColorCache(vorlix::GlyphCoverage(rawFonts_, QSize(cellWidth_, cellHeight_),
+                                                      ascent_, qGuiApp->devicePixelRatio()));
 }
 
 void TTermPainter::PaintRow(QPainter& painter, QPoint origin, std::span<const TTermCell> cells,

@@ -13,8 +13,12 @@
 //
 // Text colour: each run's foreground is made readable on its background
 // (ReadableForeground, TTermContrast.h) before it is drawn, so any colour
-// the box asks for on any background keeps 4.5:1; black on white stays.
-// The answers are kept in a cache of fixed size (TTermColorCache.h).
+// the box asks for on any background keeps 4.5:1 in the strokes as drawn:
+// the painter measures once how fully its font's glyphs cover a pixel
+// (GlyphCoverage, TermGlyphCoverage.h) and judges each colour by its blend
+// at that coverage; a font whose strokes cover pixels fully leaves the
+// colours as they would be for the pair alone. Black on white stays. The
+// answers are kept in a cache of fixed size (TTermColorCache.h).
 // Underline is a fill along the cells' bottom, below the baseline; blink is
 // shown steadily, in italics.
 //
@@ -68,10 +72,14 @@ class TTermPainter {
   // Colour pairs whose readable foreground is cached now (at most
   // TTermColorCache::kSlots).
   std::size_t CachedColorPairs() const { return textColors_.Size(); }
+  // How fully the font's strokes cover a pixel (0 < c <= 1), as measured
+  // when the painter was made; the text colours are chosen for it.
+  double GlyphCoverage() const { return textColors_.Coverage(); }
 
   // The colours `cell`'s text and background are painted in, as {text,
   // background}: reverse video applied, the text made readable on the
-  // background (ReadableForeground), black on white unchanged. The text's
+  // background at GlyphCoverage() (ReadableForeground), black on white
+  // unchanged. The text's
   // glyphs, underline and drawn lines all take this one colour.
   std::pair<TTermRgb, TTermRgb> CellColors(const TTermCell& cell) const;
 
@@ -98,7 +106,7 @@ class TTermPainter {
   int underlineTop_ = 0;  // from the cell's top
   int lineWidth_ = 1;     // of underline and drawn lines
   TTermGlyphs glyphs_;
-  // Readable foregrounds already worked out.
+  // Readable foregrounds already worked out, for the font's coverage.
   mutable TTermColorCache textColors_;
   // Reused for each run.
   mutable QString text_;

@@ -72,6 +72,8 @@ class TTermSelection {
   void SelectLine(std::int64_t line, int columns);
 
   bool Empty() const { return !selected_; }
+  // The first and the last selected cell, or nothing.
+  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const;
   bool Dragging() const { return dragging_; }
   // The first and last selected cell (both selected), or nothing.
   std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const {

@@ -29,13 +29,18 @@
 // the longest the window is blocked: one model Feed of a whole chunk
 // (what ReceiveChunk did at once before the display was sliced), the
 // longest ReceiveChunk call and the longest event pass while the rest is
-// shown.
+// shown. And the bound of what waits: the same flood, 1 to 16 MiB of it,
+// taken with one event pass per chunk (far faster than the model shows
+// it): the most bytes the view's intake held and the growth of the heap in
+// use, next to the backlog the flood would leave without the bound (what
+// waits plus what was skipped).
 // Last, the painter's colour pairs: 400 screens whose every cell names a
 // 24-bit foreground and background never seen before, next to the same
 // number of bytes in four pairs (the baseline), each screen painted once:
 // the growth of the resident memory and of the heap in use, and the rate.
 // Run a Release build; figures vary with the machine and its load.
-// "bench_terminal accessibility" prints the accessibility table alone.
+// "bench_terminal accessibility" prints the accessibility table alone,
+// "bench_terminal flood" the two flood tables.
 #include <malloc.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -45,6 +50,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +61,7 @@
 #include <utility>
 
 #include "terminal/TComTerminal.h"
+#include "terminal/TTermIntake.h"
 #include "terminal/TTermModel.h"
 #include "tests/support/AccessibilityOn.h"
 #include "text/Cp1252.h"
@@ -400,6 +407,53 @@ std::string ColourScreen(int screen,
 // Bytes the heap has handed out and not taken back (glibc).
 long HeapInUse() { return static_cast<long>(mallinfo2().uordblks); }
 
+// Milliseconds of the steady clock, the intake's budget clock.
+std::int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+struct TFloodRun {
+  std::size_t peakHeld;       // bytes the intake held at most
+  std::size_t peakUnbounded;  // bytes that would wait without the bound, at most
+  long heapGrowth;            // most bytes of the heap in use beyond the start
+};
+
+// `chunks` chunks of 64 KiB of costly sequences, each followed by one event
+// pass of the intake (one budget's worth), as the view takes them.
+TFloodRun FloodIntake(const std::string& chunk, int chunks) {
+  vorlix::TTermModel model;
+  model.Feed(chunk.substr(0, 16384));  // its scrollback full: the model grows no more
+  vorlix::TTermIntake intake(model, SteadyMilliseconds);
+  const long heapBefore = HeapInUse();
+  TFloodRun run{0, 0, 0};
+  for (int i = 0; i < chunks; ++i) {
+    intake.Take(chunk);
+    run.peakHeld = std::max(run.peakHeld, intake.Held());
+    run.peakUnbounded = std::max(run.peakUnbounded, intake.Waiting() + intake.Skipped());
+    run.heapGrowth = std::max(run.heapGrowth, HeapInUse() - heapBefore);
+    intake.Continue();
+  }
+  return run;
+}
+
+void ReportBoundedFlood() {
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += "\x1b[20S\x1b#8";
+  chunk.resize(65536);
+  std::printf(
+      "\nFlood of costly sequences faster than the view shows them (64 KiB chunks, one\n"
+      "event pass each): bytes held by the view's intake, next to the backlog without "
+      "the bound\n");
+  std::printf("  %8s %22s %22s %18s\n", "flood", "unbounded (baseline)", "held at most",
+              "heap growth");
+  for (const int chunks : {16, 64, 256}) {
+    const TFloodRun run = FloodIntake(chunk, chunks);
+    std::printf("  %5d KiB %18.1f KiB %18.1f KiB %14.1f KiB\n", chunks * 64,
+                run.peakUnbounded / 1024.0, run.peakHeld / 1024.0, run.heapGrowth / 1024.0);
+  }
+}
+
 struct TColourRun {
   long growth;      // bytes of resident memory
   long heapGrowth;  // bytes of the heap in use
@@ -458,8 +512,14 @@ int main(int argc, char** argv) {
     ReportAccessibility(BootLog(kLogBytes));
     return 0;
   }
+  if (argc == 2 && std::string(argv[1]) == "flood") {  // the two flood tables alone
+    ReportCostlyFlood();
+    ReportBoundedFlood();
+    return 0;
+  }
   ReportMemory();
   ReportCostlyFlood();
+  ReportBoundedFlood();
   const std::string log = BootLog(kLogBytes);
   const std::string utf8 = vorlix::Cp1252ToUtf8(log);
   std::printf("\nIngest of a %zu KiB synthetic boot log; rates in MB/s (multiple of 25,600 B/s)\n",

@@ -25,7 +25,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number) {
 }  // namespace
 
 std::unique_ptr<TXcbClipboardReader> TXcbClipboardReader::Connect(const char* display,
-                                                                  int deadlineMs) {
+                                                                  int deadlineMs,
+                                                                  int drainLimitMs) {
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(display, &screenNumber);
   if (xcb_connection_has_error(connection)) {
@@ -48,12 +49,13 @@ std::unique_ptr<TXcbClipboardReader> TXcbClipboardReader::Connect(const char* di
     xcb_disconnect(connection);
     return nullptr;
   }
-  return std::unique_ptr<TXcbClipboardReader>(new TXcbClipboardReader(
-      connection, screen->root, {atoms[0], atoms[1], atoms[2], atoms[3]}, deadlineMs));
+  return std::unique_ptr<TXcbClipboardReader>(
+      new TXcbClipboardReader(connection, screen->root, {atoms[0], atoms[1], atoms[2], atoms[3]},
+                              deadlineMs, drainLimitMs));
 }
 
 TXcbClipboardReader::TXcbClipboardReader(xcb_connection_t* connection, xcb_window_t root,
-                                         TAtoms atoms, int deadlineMs)
+                                         TAtoms atoms, int deadlineMs, int drainLimitMs)
     : connection_(connection),
       root_(root),
       atoms_(atoms),
@@ -66,7 +68,7 @@ TXcbClipboardReader::TXcbClipboardReader(xcb_connection_t* connection, xcb_windo
     Finish({TClipboardOutcome::kNoAnswer, {}});
   });
   drainLimit_.setSingleShot(true);
-  drainLimit_.setInterval(kDrainLimitMs);
+  drainLimit_.setInterval(drainLimitMs);
   connect(&drainLimit_, &QTimer::timeout, this, [this] { EndDrain(); });
 }
 

@@ -18,7 +18,8 @@
 // serve nobody else until a transfer they began is over, so the reader
 // answers at once but keeps deleting each chunk the owner puts on the
 // window, without fetching it (GetProperty of length 0 only tells the
-// last, empty chunk), for at most kDrainLimitMs; then the window goes.
+// last, empty chunk), for at most the drain limit (kDrainLimitMs unless
+// the caller gives another); then the window goes.
 // The only waits are for the X server's own replies (atoms at connection,
 // GetProperty), never for the owner.
 #pragma once
@@ -42,9 +43,10 @@ class TXcbClipboardReader final : public TClipboardReader {
   static constexpr int kDrainLimitMs = 5000;
 
   // A reader on its own connection to `display` (nullptr: $DISPLAY), each
-  // read ending after `deadlineMs` at the latest; nullptr when the display
-  // cannot be reached.
-  static std::unique_ptr<TXcbClipboardReader> Connect(const char* display, int deadlineMs);
+  // read ending after `deadlineMs` at the latest, each drain after
+  // `drainLimitMs`; nullptr when the display cannot be reached.
+  static std::unique_ptr<TXcbClipboardReader> Connect(const char* display, int deadlineMs,
+                                                      int drainLimitMs = kDrainLimitMs);
   ~TXcbClipboardReader() override;
 
   void Read(TClipboardSource source) override;
@@ -63,8 +65,8 @@ class TXcbClipboardReader final : public TClipboardReader {
   enum class TState { kIdle, kAwaitNotify, kIncr };
   using TPropertyReply = std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)>;
 
-  TXcbClipboardReader(xcb_connection_t* connection, xcb_window_t root, TAtoms atoms,
-                      int deadlineMs);
+  TXcbClipboardReader(xcb_connection_t* connection, xcb_window_t root, TAtoms atoms, int deadlineMs,
+                      int drainLimitMs);
   void TakeEvents();
   void HandleEvent(const xcb_generic_event_t& event);
   void OnSelectionNotify(const xcb_selection_notify_event_t& event);

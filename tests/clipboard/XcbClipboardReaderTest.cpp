@@ -4,8 +4,15 @@
 // INCR transfer's size, xclip with 50 MiB (its own INCR), an owner that
 // answers nothing, and no owner at all. Each read is judged by its answer
 // and, where the cap matters, by how much the owner handed out before the
-// reader stopped it.
+// reader stopped it. Nothing here depends on how fast the machine is: the
+// waits are for states (a line from the owner, an answer, the end of a
+// drain), each bounded far beyond what a loaded machine needs, and a drain
+// that must run to its end gets a limit just as patient; only the owner
+// that never answers and the one that stalls meet short limits, which
+// lateness cannot change the outcome of. The display is the test's own
+// (on_display.sh) and is checked before the first test.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +30,13 @@
 namespace vorlix {
 namespace {
 
-// Long enough that no loaded machine makes a live owner miss it.
+// Long enough that no loaded machine makes a live owner miss it: a read's
+// deadline, and the limit of a drain that must run to its end.
 constexpr int kPatientDeadlineMs = 30000;
+// For an owner that never answers, or stalls: only the limit can end it.
 constexpr int kShortDeadlineMs = 300;
+// Longest wait for the owner's report, beyond any patient limit.
+constexpr int kReportWaitMs = 2 * kPatientDeadlineMs;
 
 bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
   QElapsedTimer timer;
@@ -74,9 +86,10 @@ class XcbClipboardReaderTest : public ::testing::Test {
   // One read through a reader of its own, which stays (it may still drain
   // a transfer it gave up, as the view's reader does); the answer.
   TClipboardAnswer ReadOnce(TClipboardSource source, int deadlineMs = kPatientDeadlineMs) {
-    readers_.push_back(TXcbClipboardReader::Connect(nullptr, deadlineMs));
+    readers_.push_back(TXcbClipboardReader::Connect(nullptr, deadlineMs, kPatientDeadlineMs));
     TXcbClipboardReader* reader = readers_.back().get();
     EXPECT_NE(reader, nullptr);
+    if (reader == nullptr) return {};
     std::vector<TClipboardAnswer> answers;
     const QMetaObject::Connection connection =
         QObject::connect(reader, &TClipboardReader::Answered, reader,
@@ -90,7 +103,7 @@ class XcbClipboardReaderTest : public ::testing::Test {
 
   // The owner's report of the transfer: "SENT n" or "STOPPED n".
   static std::string Report(QProcess& owner) {
-    WaitFor([&] { return owner.canReadLine(); }, 30000);
+    WaitFor([&] { return owner.canReadLine(); }, kReportWaitMs);
     return owner.readLine().trimmed().toStdString();
   }
 
@@ -183,26 +196,31 @@ TEST_F(XcbClipboardReaderTest, AnIncrTransferGivenUpIsDrainedOrEndsAtTheDrainLim
   struct Row {
     const char* name;
     QStringList options;
+    int drainLimitMs;
     const char* report;  // the owner's, once the drain is over
   };
   const std::string huge(4 * kClipboardCapBytes, 'd');
   const std::string sent = "SENT " + std::to_string(huge.size());
   const Row rows[] = {
-      {"an owner that goes on", {"--incr", "1000", "--tell-first"}, sent.c_str()},
-      {"an owner that stalls after its first chunk",
+      {"an owner that goes on: drained to the end",
+       {"--incr", "1000", "--tell-first"},
+       kPatientDeadlineMs,
+       sent.c_str()},
+      {"an owner that stalls after its first chunk: ended at the limit",
        {"--incr", "1000", "--tell-first", "--stall"},
+       kShortDeadlineMs,
        "STOPPED 1000"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QProcess& owner = Serve(huge, row.options);
-    auto reader = TXcbClipboardReader::Connect(nullptr, kPatientDeadlineMs);
+    auto reader = TXcbClipboardReader::Connect(nullptr, kPatientDeadlineMs, row.drainLimitMs);
     ASSERT_NE(reader, nullptr);
     reader->Read(TClipboardSource::kClipboard);
-    WaitFor([&] { return owner.canReadLine(); }, 30000);  // "CHUNK": the transfer is under way
+    WaitFor([&] { return owner.canReadLine(); });  // "CHUNK": the transfer is under way
     EXPECT_EQ(owner.readLine().trimmed().toStdString(), "CHUNK");
     reader->Cancel();
-    EXPECT_EQ(Report(owner), row.report);  // within kDrainLimitMs, whatever the owner does
+    EXPECT_EQ(Report(owner), row.report);  // within the drain limit, whatever the owner does
     owner.kill();
     owner.waitForFinished();
   }
@@ -269,5 +287,15 @@ TEST_F(XcbClipboardReaderTest, AReadGivenUpOrReplacedIsNeverAnswered) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  // Every test needs the display: without it, one clear line, not a
+  // failure in each.
+  xcb_connection_t* display = xcb_connect(nullptr, nullptr);
+  const int error = xcb_connection_has_error(display);
+  xcb_disconnect(display);
+  if (error != 0) {
+    std::fprintf(stderr, "cannot connect to the display \"%s\" (xcb error %d)\n",
+                 qgetenv("DISPLAY").constData(), error);
+    return 1;
+  }
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,21 +85,60 @@ TEST(Contrast, TheLibraryFormulaMatchesTheTestsOwn) {
       EXPECT_NEAR(ContrastRatio(fg, bg), Contrast(fg, bg), 1e-9);
 }
 
+// The test's own blend: each channel `coverage` of the way from `bg` to
+// `fg`, rounded.
+TTermRgb Blended(TTermRgb fg, TTermRgb bg, double coverage) {
+  auto channel = [&](int f, int b) {
+    return static_cast<std::uint8_t>(std::lround(b + coverage * (f - b)));
+  };
+  return {channel(fg.r, bg.r), channel(fg.g, bg.g), channel(fg.b, bg.b)};
+}
+
+TEST(Contrast, TheBlendIsTheTestsOwnAndWholeCoverageIsTheColourItself) {
+  const TTermRgb colours[] = {{0, 0, 0}, {255, 255, 255}, {0xB4, 0, 0}, {0x28, 0x50, 0xFF}};
+  for (const double coverage : {1.0, 0.96, 0.5, 0.0}) {
+    for (const TTermRgb fg : colours) {
+      for (const TTermRgb bg : colours) {
+        EXPECT_EQ(Blend(fg, bg, coverage), Blended(fg, bg, coverage)) << coverage;
+      }
+    }
+  }
+  EXPECT_EQ(Blend({0x12, 0x34, 0x56}, {0xFF, 0xFF, 0xFF}, 1.0), (TTermRgb{0x12, 0x34, 0x56}));
+}
+
+// At every coverage a font may reach: the strokes' blend reaches the bound
+// (and a pair whose blend already does stays as asked, keeping its hue
+// otherwise); where no colour's blend does, the answer is black or white,
+// whichever comes nearer. At full coverage every pair reaches it.
 TEST(Contrast, EveryPaletteAndExtremePairBecomesReadableKeepingItsHue) {
   std::vector<TTermRgb> colours(kTermPalette.begin(), kTermPalette.end());
   colours.push_back({255, 255, 255});
   colours.push_back({0x80, 0x80, 0x80});
   colours.push_back({0xFF, 0xFF, 0x00});
-  for (const TTermRgb fg : colours) {
-    for (const TTermRgb bg : colours) {
-      const TTermRgb out = ReadableForeground(fg, bg);
-      EXPECT_GE(Contrast(out, bg), kMinTextContrast);
-      if (Contrast(fg, bg) >= kMinTextContrast) {
-        EXPECT_EQ(out, fg);
-      }
-      // Hue is only defined, and kept within rounding, where there is colour.
-      if (Chroma(fg) >= 32 && Chroma(out) >= 32) {
-        EXPECT_LE(HueDistance(Hue(out), Hue(fg)), 4.0);
+  const TTermRgb black{0, 0, 0};
+  const TTermRgb white{255, 255, 255};
+  for (const double coverage : {1.0, 0.98, 0.95, 0.9, 0.8}) {
+    for (const TTermRgb fg : colours) {
+      for (const TTermRgb bg : colours) {
+        SCOPED_TRACE(testing::Message() << "coverage " << coverage << ", fg " << int{fg.r} << ","
+                                        << int{fg.g} << "," << int{fg.b} << " on bg " << int{bg.r}
+                                        << "," << int{bg.g} << "," << int{bg.b});
+        const TTermRgb out = ReadableForeground(fg, bg, coverage);
+        const double blackReaches = Contrast(Blended(black, bg, coverage), bg);
+        const double whiteReaches = Contrast(Blended(white, bg, coverage), bg);
+        if (std::max(blackReaches, whiteReaches) < kMinTextContrast) {
+          EXPECT_LT(coverage, 1.0);
+          EXPECT_EQ(out, blackReaches >= whiteReaches ? black : white);
+          continue;
+        }
+        EXPECT_GE(Contrast(Blended(out, bg, coverage), bg), kMinTextContrast);
+        if (Contrast(Blended(fg, bg, coverage), bg) >= kMinTextContrast) {
+          EXPECT_EQ(out, fg);
+        }
+        // Hue is only defined, and kept within rounding, where there is colour.
+        if (Chroma(fg) >= 32 && Chroma(out) >= 32) {
+          EXPECT_LE(HueDistance(Hue(out), Hue(fg)), 4.0);
+        }
       }
     }
   }
@@ -109,6 +149,7 @@ struct TPairCase {
   TTermRgb fg;
   TTermRgb bg;
   TTermRgb expected;
+  double coverage = 1.0;
 };
 
 const TPairCase kPairCases[] = {
@@ -118,13 +159,31 @@ const TPairCase kPairCases[] = {
     {"BlueOnBlueGetsLighter", {0, 0, 0xC8}, {0, 0, 0xC8}, {0x98, 0x98, 0xFF}},
     {"RedOnWhiteGetsNoDarker", {0xB4, 0, 0}, {255, 255, 255}, {0xB4, 0, 0}},
     {"GreyOnWhiteGetsDarker", {0x8C, 0x8C, 0x8C}, {255, 255, 255}, {0x76, 0x76, 0x76}},
+    {"BlackOnWhiteStaysWithThinStrokes", {0, 0, 0}, {255, 255, 255}, {0, 0, 0}, 0.9},
+    {"GreyOnWhiteGetsDarkerStillWithThinStrokes",
+     {0x8C, 0x8C, 0x8C},
+     {255, 255, 255},
+     {0x70, 0x70, 0x70},
+     0.96},
+    {"GreyOnGreyFallsBackToBlackWithThinStrokes",
+     {0x80, 0x80, 0x80},
+     {0x76, 0x76, 0x76},
+     {0, 0, 0},
+     0.95},
+    {"BlueOnMagentaFallsBackToWhiteWithThinStrokes",
+     {0x28, 0x50, 0xFF},
+     {0xC8, 0, 0xC8},
+     {255, 255, 255},
+     0.94},
 };
+
+void PrintTo(const TPairCase& c, std::ostream* os) { *os << c.name; }
 
 class ContrastPairs : public testing::TestWithParam<TPairCase> {};
 
 TEST_P(ContrastPairs, MovesLightnessAsLittleAsNeeded) {
   const TPairCase& c = GetParam();
-  const TTermRgb out = ReadableForeground(c.fg, c.bg);
+  const TTermRgb out = ReadableForeground(c.fg, c.bg, c.coverage);
   EXPECT_NEAR(out.r, c.expected.r, 1);
   EXPECT_NEAR(out.g, c.expected.g, 1);
   EXPECT_NEAR(out.b, c.expected.b, 1);

@@ -481,6 +481,28 @@ TEST(TComTerminalSlicing, FlushDisplayShowsEverythingWaiting) {
   EXPECT_EQ(ToUtf8(term.Model().RowText(term.Model().Rows() - 2)), "n299");
 }
 
+TEST(TComTerminalSlicing, BeyondTheBacklogTheScreenSkipsWhatTheLogKeeps) {
+  TComTerminal term;
+  term.WorkClock = &SlowClock;
+  std::string log;
+  term.OnStrRecieved = [&](TComTerminal*, const std::string& str) { log += str; };
+  const std::size_t chunk = 65536;
+  const int chunks = static_cast<int>(TComTerminal::kDisplayBacklogBytes / chunk) + 1;
+  for (int n = 0; n < chunks; ++n) term.ReceiveChunk(Lines(static_cast<char>('a' + n), chunk));
+  EXPECT_EQ(log.size(), chunks * chunk) << "the log has every byte";
+  term.ReceiveChunk("\r\nnewest");
+  ASSERT_TRUE(WaitFor([&] { return !term.DisplayPending(); }));
+  const TTermModel& model = term.Model();
+  EXPECT_EQ(ToUtf8(model.RowText(model.Cursor().row)), "newest");
+  int notes = 0;
+  for (int row = -model.ScrollbackSize(); row < model.Rows(); ++row) {
+    const std::string text = ToUtf8(model.RowText(row));
+    notes += text.find(" Bytes übersprungen: die Anzeige kam nicht nach]") != std::string::npos;
+    EXPECT_NE(text, "bbbbbbbbb") << "a chunk skipped whole is not shown, row " << row;
+  }
+  EXPECT_EQ(notes, 1);
+}
+
 TEST(TComTerminalSlicing, WaitingDisplayIsDroppedWithTheView) {
   std::string log;
   {

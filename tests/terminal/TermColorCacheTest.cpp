@@ -1,7 +1,7 @@
 // The painter's cache of readable foregrounds (TTermColorCache): it answers
-// what ReadableForeground does, cached or not, holds every pair of the 16
-// ANSI colours at once, and no more than kSlots pairs however many new
-// ones come.
+// what ReadableForeground does for its glyph coverage, cached or not,
+// holds every pair of the 16 ANSI colours at once, and no more than kSlots
+// pairs however many new ones come.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +33,18 @@ TEST(ColorCache, AnswersAsReadableForegroundDoesWhetherCachedOrNot) {
     }
   }
   EXPECT_EQ(cache.Size(), std::size(rows));
+}
+
+TEST(ColorCache, AnswersForItsGlyphCoverage) {
+  TTermColorCache thin(0.95);
+  EXPECT_EQ(thin.Coverage(), 0.95);
+  const TTermRgb grey{0x8C, 0x8C, 0x8C};
+  const TTermRgb white{0xFF, 0xFF, 0xFF};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(thin.Readable(grey, white), ReadableForeground(grey, white, 0.95)) << round;
+  }
+  EXPECT_NE(thin.Readable(grey, white), ReadableForeground(grey, white)) << "thin strokes differ";
+  EXPECT_EQ(TTermColorCache().Coverage(), 1.0);
 }
 
 TEST(ColorCache, HoldsAllPairsOfTheSixteenColoursAtOnce) {

@@ -220,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Vt100Underline, testing::ValuesIn(kUnderline
 // that the view paints exactly those colours, whatever font "Courier New"
 // resolves to on this machine (Liberation Mono 1 or 2, or fontconfig's
 // fallback): fills (background, underline) are the chosen colours
-// themselves, and every pixel of a glyph lies between its background and its
-// text colour. How dark a glyph's darkest pixel gets depends on how fully
-// the font's strokes cover a pixel; that figure is printed, not judged.
+// themselves, every pixel of a glyph lies between its background and its
+// text colour, and the darkest pixel of each 'H' (a letter of straight
+// stems and a bar, among the fullest strokes a font draws) reaches 4.5:1 on
+// its background, however fully the font's strokes cover a pixel.
 
 TTermRgb RgbAt(const QImage& image, int x, int y) {
   const QRgb pixel = image.pixel(x, y);
@@ -276,6 +277,9 @@ struct TColourPairs {
 
 TEST_F(Vt100Screen, EveryColourPairIsPaintedReadablyNormalAndBold) {
   Receive(TColourPairs::Input());
+  const double coverage = term_->Painter().GlyphCoverage();
+  ASSERT_GT(coverage, 0.5);
+  ASSERT_LE(coverage, 1.0);
   for (int index = 0; index < TColourPairs::kCount; ++index) {
     SCOPED_TRACE(TColourPairs::Label(index));
     const TTermCell& cell =
@@ -284,8 +288,8 @@ TEST_F(Vt100Screen, EveryColourPairIsPaintedReadablyNormalAndBold) {
     const TTermRgb asked = kTermPalette[static_cast<std::size_t>(TColourPairs::Fg(index))];
     EXPECT_EQ(background, kTermPalette[static_cast<std::size_t>(TColourPairs::Bg(index))]);
     EXPECT_GE(ContrastRatio(text, background), kMinTextContrast) << Hex(text);
-    if (ContrastRatio(asked, background) >= kMinTextContrast) {
-      EXPECT_EQ(text, asked) << "a readable pair stays as asked";
+    if (ContrastRatio(Blend(asked, background, coverage), background) >= kMinTextContrast) {
+      EXPECT_EQ(text, asked) << "a pair readable as drawn stays as asked";
     }
     if (TColourPairs::Bold(index)) {  // bold changes the glyphs, not the colours
       const int normal = index - 256;
@@ -366,14 +370,25 @@ std::string Mispainted(const QImage& image, const QRect& cell, TTermRgb text, TT
   return "";
 }
 
-// The contrast of the cell's darkest pixel above its underline against the
-// background: how fully the font's strokes cover a pixel.
-double DarkestGlyphPixel(const QImage& image, const QRect& cell, TTermRgb background) {
+// `pixel` one 8-bit step nearer `text` in each channel that differs: what
+// rounding the blend the other way would have shown.
+TTermRgb StepToward(TTermRgb pixel, TTermRgb text) {
+  auto step = [](std::uint8_t p, std::uint8_t t) {
+    return static_cast<std::uint8_t>(p + (t > p) - (t < p));
+  };
+  return {step(pixel.r, text.r), step(pixel.g, text.g), step(pixel.b, text.b)};
+}
+
+// The contrast against the background of the cell's glyph pixel (above its
+// underline) that stands out most, allowing it one step of rounding
+// towards `text`.
+double DarkestGlyphPixel(const QImage& image, const QRect& cell, TTermRgb text,
+                         TTermRgb background) {
   const std::set<int> underline = FilledRows(image, cell, background);
   double darkest = 1;
   for (int y = cell.top(); y <= cell.bottom(); ++y)
     for (int x = cell.left(); x <= cell.right() && !underline.count(y); ++x)
-      darkest = std::max(darkest, ContrastRatio(RgbAt(image, x, y), background));
+      darkest = std::max(darkest, ContrastRatio(StepToward(RgbAt(image, x, y), text), background));
   return darkest;
 }
 
@@ -390,17 +405,18 @@ TEST_F(Vt100Screen, TheViewPaintsTheChosenColoursInTheFontItHas) {
     const int col = TColourPairs::Column(index);
     const auto [text, background] = term_->Painter().CellColors(term_->Model().Cell(row, col));
     EXPECT_EQ(Mispainted(shown, Cell(row, col), text, background), "");
-    const double darkest = DarkestGlyphPixel(shown, Cell(row, col), background);
-    EXPECT_GT(darkest, 1.5) << "the glyph shows";
+    const double darkest = DarkestGlyphPixel(shown, Cell(row, col), text, background);
+    EXPECT_GE(darkest, kMinTextContrast)
+        << "the strokes as drawn, in " << Hex(text) << " on " << Hex(background);
     if (darkest < lowest) {
       lowest = darkest;
       lowestPair = TColourPairs::Label(index);
     }
   }
   std::printf(
-      "%s: the glyphs' darkest pixels reach %.2f:1 and more on their backgrounds (%s "
-      "the least); fills the chosen %.1f:1 and more\n",
-      font.c_str(), lowest, lowestPair.c_str(), kMinTextContrast);
+      "%s, strokes covering %.3f of a pixel: the glyphs' darkest pixels reach %.2f:1 and more "
+      "on their backgrounds (%s the least); fills the chosen %.1f:1 and more\n",
+      font.c_str(), term_->Painter().GlyphCoverage(), lowest, lowestPair.c_str(), kMinTextContrast);
 }
 
 // ---- blink -----------------------------------------------------------------
