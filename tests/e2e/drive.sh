@@ -360,10 +360,12 @@ e2e_click() {
 # e2e_other_window: the id of a visible window of the program other than
 # the main window (a dialog or a message box), or nothing. Windows the
 # window manager does not manage (override-redirect: the note the window
-# shows at a control, tooltips) are not dialogs and are passed over.
+# shows at a control, tooltips) are not dialogs and are passed over. The
+# windows are those of process E2E_WINDOW_PID where a launcher started the
+# program (Wine's start.exe), else of the program's own.
 e2e_other_window() {
   local window
-  for window in $(xdotool search --onlyvisible --pid "$E2E_VORLIX_PID" 2>/dev/null); do
+  for window in $(xdotool search --onlyvisible --pid "${E2E_WINDOW_PID:-$E2E_VORLIX_PID}" 2>/dev/null); do
     [[ "$window" == "$E2E_WIN" ]] && continue
     xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
     echo "$window"
