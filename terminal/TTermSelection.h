@@ -19,7 +19,6 @@
 // scrollback since it was made are left out.
 #pragma once
 
-#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -75,12 +74,6 @@ class TTermSelection {
   // The first and the last selected cell, or nothing.
   std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const;
   bool Dragging() const { return dragging_; }
-  // The first and last selected cell (both selected), or nothing.
-  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const {
-    if (!selected_) return std::nullopt;
-    const auto [first, last] = std::minmax(anchor_, extent_);
-    return std::pair{first, last};
-  }
 
   // Shows the selected cells of `line` in reverse video.
   void Mark(std::int64_t line, std::span<TTermCell> cells) const;
