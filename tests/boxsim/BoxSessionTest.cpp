@@ -211,6 +211,23 @@ TEST(ByteLog, WritesOneLinePerByteWithTheTimeSinceStart) {
   EXPECT_EQ(out.str(), "2000 9600 41\n2000 9600 00\n1000000 115200 7a g\n");
 }
 
+TEST(BoxSession, DownloadQueryFloodAsksOnlyWhileTheImageComes) {
+  TSessionSettings settings = Settings();
+  settings.downloadQueryFlood = true;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  EXPECT_EQ(session.Transmit(100, 9600), "");
+  session.Receive("dl 800000\r", 9600, kStart);
+  const std::string answer = "dl 800000\r\ndl: loading image to 0x800000\r\n";
+  std::string queries;
+  while (queries.size() < 100) queries += "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
+  EXPECT_EQ(session.Transmit(100, 9600), answer + queries.substr(0, 100 - answer.size()));
+  session.Receive("\x1b[?1;2c", 9600, kStart + 1ms);  // taken as image bytes
+  session.Console().Tick(kStart + 1s, true);
+  EXPECT_EQ(session.Console().TakeImage(), "\x1b[?1;2c");
+  EXPECT_TRUE(session.Transmit(1000, 9600).ends_with(std::string(kPrompt)));
+  EXPECT_EQ(session.Transmit(100, 9600), "");
+}
+
 // The burst begins when told, hands out whole queries (the three the
 // terminal answers, in turn) after the console's output, and ends.
 TEST(BoxSession, QueryBurstHandsOutWholeQueriesOnceStarted) {

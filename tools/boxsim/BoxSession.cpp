@@ -61,7 +61,9 @@ std::string TBoxSession::Transmit(std::size_t max, int pcRate) {
     --burstLeft_;
   }
   if (settings_.noise && bytes.size() < max) bytes += noise_.Next(max - bytes.size());
-  const std::string_view flood = settings_.queryFlood    ? kQueries
+  const bool queries = settings_.queryFlood ||
+                       (settings_.downloadQueryFlood && console_.Mode() == TConsoleMode::Download);
+  const std::string_view flood = queries                 ? kQueries
                                  : settings_.escapeFlood ? kCostlyEscapes
                                                          : std::string_view();
   while (!flood.empty() && bytes.size() < max) {

@@ -180,6 +180,7 @@ class TBoxLoop {
     settings.stopReadingAfter = o.stopReadingAfter;
     settings.noise = o.noise;
     settings.queryFlood = o.queryFlood;
+    settings.downloadQueryFlood = o.downloadQueryFlood;
     settings.queryBurst = o.queryBurst;
     settings.escapeFlood = o.escapeFlood;
     return settings;
@@ -276,7 +277,7 @@ class TBoxLoop {
     } else if (Unpaced()) {
       WakeBy(now);
     } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood ||
-               options_.escapeFlood) {
+               options_.downloadQueryFlood || options_.escapeFlood) {
       WakeBy(outbound_.ReadyAt(outbound_.WakeChunk()));
     }
   }
