@@ -211,9 +211,11 @@ TEST(ByteLog, WritesOneLinePerByteWithTheTimeSinceStart) {
   EXPECT_EQ(out.str(), "2000 9600 41\n2000 9600 00\n1000000 115200 7a g\n");
 }
 
-TEST(BoxSession, DownloadQueryFloodAsksOnlyWhileTheImageComes) {
+// Queries only during the first bytes of a download: none before, none
+// once that many image bytes came.
+TEST(BoxSession, DownloadQueryFloodAsksOnlyDuringTheImagesStart) {
   TSessionSettings settings = Settings();
-  settings.downloadQueryFlood = true;
+  settings.downloadQueryFlood = 4;
   TBoxSession session(settings, TByteLog(nullptr, kStart));
   EXPECT_EQ(session.Transmit(100, 9600), "");
   session.Receive("dl 800000\r", 9600, kStart);
@@ -221,9 +223,12 @@ TEST(BoxSession, DownloadQueryFloodAsksOnlyWhileTheImageComes) {
   std::string queries;
   while (queries.size() < 100) queries += "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
   EXPECT_EQ(session.Transmit(100, 9600), answer + queries.substr(0, 100 - answer.size()));
-  session.Receive("\x1b[?1;2c", 9600, kStart + 1ms);  // taken as image bytes
+  session.Receive("abc", 9600, kStart + 1ms);
+  EXPECT_EQ(session.Transmit(2, 9600).size(), 2u);  // three image bytes: still asking
+  session.Receive("d", 9600, kStart + 2ms);
+  EXPECT_EQ(session.Transmit(100, 9600), "");  // four: no more
   session.Console().Tick(kStart + 1s, true);
-  EXPECT_EQ(session.Console().TakeImage(), "\x1b[?1;2c");
+  EXPECT_EQ(session.Console().TakeImage(), "abcd");
   EXPECT_TRUE(session.Transmit(1000, 9600).ends_with(std::string(kPrompt)));
   EXPECT_EQ(session.Transmit(100, 9600), "");
 }

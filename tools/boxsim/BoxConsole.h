@@ -73,6 +73,8 @@ class TBoxConsole {
   bool HasOutput() const { return !output_.empty(); }
 
   int Rate() const { return rate_; }
+  // Bytes of the download under way received so far.
+  std::size_t DownloadSize() const { return receiver_.Size(); }
   TConsoleMode Mode() const { return mode_; }
   // The image of the download that ended last, handed out once.
   std::optional<std::string> TakeImage();

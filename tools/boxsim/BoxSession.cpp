@@ -61,8 +61,9 @@ std::string TBoxSession::Transmit(std::size_t max, int pcRate) {
     --burstLeft_;
   }
   if (settings_.noise && bytes.size() < max) bytes += noise_.Next(max - bytes.size());
-  const bool queries = settings_.queryFlood ||
-                       (settings_.downloadQueryFlood && console_.Mode() == TConsoleMode::Download);
+  const bool queries =
+      settings_.queryFlood || (console_.Mode() == TConsoleMode::Download &&
+                               console_.DownloadSize() < settings_.downloadQueryFlood);
   const std::string_view flood = queries                 ? kQueries
                                  : settings_.escapeFlood ? kCostlyEscapes
                                                          : std::string_view();

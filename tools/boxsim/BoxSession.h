@@ -12,7 +12,8 @@
 //  - with the query flood on, bytes for the wire after the console's output
 //    are terminal queries (device attributes ESC[c and ESC[>c, status
 //    ESC[5n, cursor position ESC[6n), over and over; with the download's
-//    query flood on, the same only while the console takes a download;
+//    query flood set to N, the same while the console takes a download and
+//    has received fewer than N of its bytes;
 //  - with a query burst set, once started (StartBurst), bytes for the wire
 //    after the console's output are that many queries the terminal answers
 //    (cursor position ESC[6n, device attributes ESC[c, status ESC[5n, in
@@ -42,7 +43,7 @@ struct TSessionSettings {
   std::optional<std::uint64_t> stopReadingAfter;
   bool noise = false;
   bool queryFlood = false;
-  bool downloadQueryFlood = false;
+  std::uint64_t downloadQueryFlood = 0;
   std::uint64_t queryBurst = 0;
   bool escapeFlood = false;
 };

@@ -24,7 +24,7 @@ const std::string_view kUsage =
     "  --stop-reading-after N  read nothing more after N received bytes\n"
     "  --noise             flood the console with rubbish at line pace\n"
     "  --query-flood       flood the console with terminal queries at line pace\n"
-    "  --dl-query-flood    the same, but only while the box takes a download\n"
+    "  --dl-query-flood N  the same, but only during the first N bytes of a download\n"
     "  --query-burst N     once the port is opened, send N queries the terminal\n"
     "                      answers (ESC[6n ESC[c ESC[5n in turn) as fast as the pty\n"
     "                      takes them, then print \"QUERIES N sent\"\n"
@@ -69,6 +69,10 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
        [](TSimOptions& o, const std::string& v) { o.downloadWait = Millis("--dl-wait-ms", v); }},
       {"--answer-wait-ms",
        [](TSimOptions& o, const std::string& v) { o.answerWait = Millis("--answer-wait-ms", v); }},
+      {"--dl-query-flood",
+       [](TSimOptions& o, const std::string& v) {
+         o.downloadQueryFlood = Number("--dl-query-flood", v, UINT64_MAX);
+       }},
       {"--query-burst",
        [](TSimOptions& o, const std::string& v) {
          o.queryBurst = Number("--query-burst", v, UINT64_MAX);
@@ -93,7 +97,6 @@ const std::map<std::string, bool TSimOptions::*, std::less<>>& Switches() {
       {"--banner-now", &TSimOptions::bannerNow},
       {"--noise", &TSimOptions::noise},
       {"--query-flood", &TSimOptions::queryFlood},
-      {"--dl-query-flood", &TSimOptions::downloadQueryFlood},
       {"--escape-flood", &TSimOptions::escapeFlood},
       {"--sink", &TSimOptions::sink},
       {"--help", &TSimOptions::help},

@@ -28,7 +28,7 @@ struct TSimOptions {
   std::optional<std::uint64_t> hangupAfter;       // --hangup-after N
   std::optional<std::uint64_t> stopReadingAfter;  // --stop-reading-after N
   bool queryFlood = false;                        // --query-flood
-  bool downloadQueryFlood = false;                // --dl-query-flood
+  std::uint64_t downloadQueryFlood = 0;           // --dl-query-flood N
   std::uint64_t queryBurst = 0;                   // --query-burst N
   bool escapeFlood = false;                       // --escape-flood
   std::string receivedOut;                        // --received-out FILE

@@ -277,7 +277,7 @@ class TBoxLoop {
     } else if (Unpaced()) {
       WakeBy(now);
     } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood ||
-               options_.downloadQueryFlood || options_.escapeFlood) {
+               options_.downloadQueryFlood > 0 || options_.escapeFlood) {
       WakeBy(outbound_.ReadyAt(outbound_.WakeChunk()));
     }
   }

@@ -25,7 +25,7 @@
 //    is lost;
 //  - faults: a pulled adapter (--hangup-after), a console flooding rubbish
 //    (--noise), a console flooding terminal queries (--query-flood, only
-//    during a download --dl-query-flood, or a burst of them at pty speed
+//    at a download's start --dl-query-flood, or a burst of them at pty speed
 //    --query-burst), a
 //    console flooding costly escape sequences at pty speed (--escape-flood), a box
 //    that stops reading (--stop-reading-after), another box's identity
