@@ -146,6 +146,8 @@ class TComTerminal : public QAbstractScrollArea {
   bool FollowsOutput() const { return followOutput_; }
   // Size of one character cell in pixels.
   QSize CellSize() const { return {painter_.CellWidth(), painter_.CellHeight()}; }
+  // The painter the view draws with (what colours it paints a cell in).
+  const TTermPainter& Painter() const { return painter_; }
 
   // The selected text (lines joined by "\n", trailing blanks cut), or "".
   QString SelectedText() const;

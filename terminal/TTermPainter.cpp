@@ -14,6 +14,11 @@ namespace {
 
 QColor ToColor(TTermRgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
+TTermRgb ToRgb(QColor color) {
+  return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+          static_cast<std::uint8_t>(color.blue())};
+}
+
 // Foreground and background as painted: reverse video swaps them.
 std::pair<TTermRgb, TTermRgb> PaintedColors(const TTermCell& cell) {
   if (cell.attrs & kTermReverse) return {cell.bg, cell.fg};
@@ -162,6 +167,11 @@ void TTermPainter::PaintCells(QPainter& painter, QPoint origin, std::span<const 
   }
 }
 
+std::pair<TTermRgb, TTermRgb> TTermPainter::CellColors(const TTermCell& cell) const {
+  const auto [fg, bg] = PaintedColors(cell);
+  return {ToRgb(TextColor(fg, bg)), bg};
+}
+
 bool TTermPainter::InMainFont(char32_t c) const {
   if (c < 0x80) return true;
   return c <= 0xFFFF && !DrawnHere(c) && rawFonts_[0].supportsCharacter(static_cast<uint>(c));
@@ -189,12 +199,12 @@ std::size_t TTermPainter::RunEnd(std::span<const TTermCell> cells, std::size_t b
 
 void TTermPainter::PaintRun(QPainter& painter, QPoint origin,
                             std::span<const TTermCell> run) const {
-  const auto [fg, bg] = PaintedColors(run.front());
+  const auto [text, bg] = CellColors(run.front());
   if (bg != TTermCell::kDefaultBackground) {
     painter.fillRect(QRect(origin, QSize(static_cast<int>(run.size()) * cellWidth_, cellHeight_)),
                      ToColor(bg));
   }
-  DrawChars(painter, origin, run, TextColor(fg, bg));
+  DrawChars(painter, origin, run, ToColor(text));
 }
 
 void TTermPainter::PaintCaret(QPainter& painter, QPoint origin, const TTermCell& cell,

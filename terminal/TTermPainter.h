@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "terminal/TTermCell.h"
@@ -64,6 +65,12 @@ class TTermPainter {
 
   // Characters drawn by the painter itself (see above).
   static bool DrawnHere(char32_t c);
+
+  // The colours `cell`'s text and background are painted in, as {text,
+  // background}: reverse video applied, the text made readable on the
+  // background (ReadableForeground), black on white unchanged. The text's
+  // glyphs, underline and drawn lines all take this one colour.
+  std::pair<TTermRgb, TTermRgb> CellColors(const TTermCell& cell) const;
 
  private:
   void PaintCells(QPainter& painter, QPoint origin, std::span<const TTermCell> cells,

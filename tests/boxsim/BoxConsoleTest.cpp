@@ -28,6 +28,7 @@ TConsoleSettings Settings() {
 }
 
 struct TLineRow {
+  const char* name;
   std::string typed;
   std::string answer;  // everything the console sends back
   TConsoleMode mode;
@@ -49,44 +50,52 @@ const std::string kNulWord("a\0b", 3);
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleLines,
     testing::Values(
-        TLineRow{"\r", "\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"   \r", "   \r\n" + kP, TConsoleMode::Command},
-        TLineRow{"xyz\r", "xyz\r\nunknown command: xyz\r\n" + kP, TConsoleMode::Command},
-        TLineRow{" xyz  abc \r", " xyz  abc \r\nunknown command: xyz\r\n" + kP,
+        TLineRow{"EmptyLine", "\r", "\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"BlankLine", "   \r", "   \r\n" + kP, TConsoleMode::Command},
+        TLineRow{"UnknownCommand", "xyz\r", "xyz\r\nunknown command: xyz\r\n" + kP,
                  TConsoleMode::Command},
-        TLineRow{"HELP\r", "HELP\r\nunknown command: HELP\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"help\r",
+        TLineRow{"UnknownCommandAmidBlanks", " xyz  abc \r",
+                 " xyz  abc \r\nunknown command: xyz\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"CommandsAreLowerCase", "HELP\r", "HELP\r\nunknown command: HELP\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"Help", "help\r",
                  "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" + kP,
                  TConsoleMode::Command},
-        TLineRow{"xyz", "xyz", TConsoleMode::Command},
-        TLineRow{"xyz\n", "xyz", TConsoleMode::Command},
-        TLineRow{"x\r\n", "x\r\nunknown command: x\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"ab\bc\r", "ab\b \bc\r\nunknown command: ac\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"ab\x7f\x7f\x7fz\r", "ab\b \b\b \bz\r\nunknown command: z\r\n" + kP,
+        TLineRow{"NoEnterYet", "xyz", "xyz", TConsoleMode::Command},
+        TLineRow{"LineFeedIsNoEnter", "xyz\n", "xyz", TConsoleMode::Command},
+        TLineRow{"EnterThenLineFeed", "x\r\n", "x\r\nunknown command: x\r\n" + kP,
                  TConsoleMode::Command},
-        TLineRow{"baud\r", "baud\r\nbaud: usage: baud RATE\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"baud 1234\r", "baud 1234\r\nbaud: unsupported rate: 1234\r\n" + kP,
+        TLineRow{"Backspace", "ab\bc\r", "ab\b \bc\r\nunknown command: ac\r\n" + kP,
                  TConsoleMode::Command},
-        TLineRow{"baud 115200\r",
+        TLineRow{"DeleteBeyondTheLine", "ab\x7f\x7f\x7fz\r",
+                 "ab\b \b\b \bz\r\nunknown command: z\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"BaudWithoutRate", "baud\r", "baud\r\nbaud: usage: baud RATE\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"BaudUnsupportedRate", "baud 1234\r",
+                 "baud 1234\r\nbaud: unsupported rate: 1234\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"Baud115200", "baud 115200\r",
                  "baud 115200\r\n## Switch baudrate to 115200 bps and press ENTER ...\r\n",
                  TConsoleMode::SwitchingRate},
-        TLineRow{"baud 9600\r",
+        TLineRow{"Baud9600", "baud 9600\r",
                  "baud 9600\r\n## Switch baudrate to 9600 bps and press ENTER ...\r\n",
                  TConsoleMode::SwitchingRate},
-        TLineRow{"dl 800000\r", "dl 800000\r\ndl: loading image to 0x800000\r\n",
+        TLineRow{"Download", "dl 800000\r", "dl 800000\r\ndl: loading image to 0x800000\r\n",
                  TConsoleMode::Download},
-        TLineRow{"dl\r", "dl\r\ndl: usage: dl ADDRESS\r\n" + kP, TConsoleMode::Command},
-        TLineRow{"dl 80000g\r", "dl 80000g\r\ndl: usage: dl ADDRESS\r\n" + kP,
+        TLineRow{"DownloadWithoutAddress", "dl\r", "dl\r\ndl: usage: dl ADDRESS\r\n" + kP,
                  TConsoleMode::Command},
-        TLineRow{"chorus 800000\r",
+        TLineRow{"DownloadBadAddress", "dl 80000g\r", "dl 80000g\r\ndl: usage: dl ADDRESS\r\n" + kP,
+                 TConsoleMode::Command},
+        TLineRow{"ChorusWithoutImage", "chorus 800000\r",
                  "chorus 800000\r\nchorus: image at 0x800000\r\nchorus: no image loaded\r\n"
                  "chorus: done\r\n" +
                      kP,
                  TConsoleMode::Command},
-        TLineRow{"chorus\r", "chorus\r\nchorus: usage: chorus ADDRESS\r\n" + kP,
-                 TConsoleMode::Command},
-        TLineRow{kNulWord + "\r", kNulWord + "\r\nunknown command: " + kNulWord + "\r\n" + kP,
-                 TConsoleMode::Command}));
+        TLineRow{"ChorusWithoutAddress", "chorus\r",
+                 "chorus\r\nchorus: usage: chorus ADDRESS\r\n" + kP, TConsoleMode::Command},
+        TLineRow{"NulInAWord", kNulWord + "\r",
+                 kNulWord + "\r\nunknown command: " + kNulWord + "\r\n" + kP,
+                 TConsoleMode::Command}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoxConsole, AnOverlongLineRingsTheBellAndKeepsItsStart) {
   TBoxConsole console(Settings());
@@ -126,7 +135,8 @@ TEST_P(RateSwitch, SwitchesOnceTheAnswerIsOutThenWaitsForEnter) {
   EXPECT_EQ(console.Mode(), TConsoleMode::Command);
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, RateSwitch, testing::Values(9600, 19200, 38400, 57600, 115200));
+INSTANTIATE_TEST_SUITE_P(Supported, RateSwitch, testing::Values(9600, 19200, 38400, 57600, 115200),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 std::string BinaryImage(std::size_t size) {
   std::string image(size, '\0');

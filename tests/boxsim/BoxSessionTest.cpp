@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "boxsim/BoxSession.h"
@@ -200,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(Format, LogLines,
                                          TLogRow{1234567, 9600, 0x0d, false, "1234567 9600 0d\n"},
                                          TLogRow{5, 115200, 0xff, true, "5 115200 ff g\n"},
                                          TLogRow{86400000000, 300, 0xA0, true,
-                                                 "86400000000 300 a0 g\n"}));
+                                                 "86400000000 300 a0 g\n"}),
+                         [](const auto& info) {  // rate, byte, whether garbled
+                           const TLogRow& row = info.param;
+                           char byte[3];
+                           std::snprintf(byte, sizeof byte, "%02x", row.byte);
+                           return std::to_string(row.rate) + "_" + byte +
+                                  (row.garbled ? "_Garbled" : "");
+                         });
 
 TEST(ByteLog, WritesOneLinePerByteWithTheTimeSinceStart) {
   std::ostringstream out;

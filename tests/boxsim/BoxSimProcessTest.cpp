@@ -386,7 +386,8 @@ TEST_P(OutputPacing, NoiseFloodsAtTheBoxRateAndNoFaster) {
   }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, OutputPacing, testing::Values(9600, 115200));
+INSTANTIATE_TEST_SUITE_P(Rates, OutputPacing, testing::Values(9600, 115200),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace vorlix::boxsim::test

@@ -9,6 +9,7 @@ namespace vorlix::boxsim {
 namespace {
 
 struct TCrcRow {
+  const char* name;
   std::string bytes;
   std::uint32_t crc;
 };
@@ -25,11 +26,16 @@ TEST_P(Crc32Vectors, MatchesTheKnownValue) { EXPECT_EQ(Crc32(GetParam().bytes), 
 
 INSTANTIATE_TEST_SUITE_P(
     Known, Crc32Vectors,
-    testing::Values(
-        TCrcRow{"", 0x00000000u}, TCrcRow{"123456789", 0xCBF43926u}, TCrcRow{"a", 0xE8B7BE43u},
-        TCrcRow{"The quick brown fox jumps over the lazy dog", 0x414FA339u},
-        TCrcRow{std::string(1, '\0'), 0xD202EF8Du}, TCrcRow{std::string(32, '\0'), 0x190A55ADu},
-        TCrcRow{std::string(32, '\xff'), 0xFF6CAB0Bu}, TCrcRow{AllByteValues(), 0x29058C73u}));
+    testing::Values(TCrcRow{"Empty", "", 0x00000000u},
+                    TCrcRow{"CheckDigits", "123456789", 0xCBF43926u},
+                    TCrcRow{"OneLetter", "a", 0xE8B7BE43u},
+                    TCrcRow{"QuickBrownFox", "The quick brown fox jumps over the lazy dog",
+                            0x414FA339u},
+                    TCrcRow{"OneNul", std::string(1, '\0'), 0xD202EF8Du},
+                    TCrcRow{"ThirtyTwoNuls", std::string(32, '\0'), 0x190A55ADu},
+                    TCrcRow{"ThirtyTwoFF", std::string(32, '\xff'), 0xFF6CAB0Bu},
+                    TCrcRow{"AllByteValues", AllByteValues(), 0x29058C73u}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Crc32, ContinuesOverPiecesLikeOneRun) {
   const std::string whole = AllByteValues() + "123456789" + std::string(1000, '\r');

@@ -59,7 +59,8 @@ TEST_P(PacerRates, SavesUpNoMoreThanABurstWhileIdle) {
 INSTANTIATE_TEST_SUITE_P(Rates, PacerRates,
                          testing::Values(TRateRow{300, 30}, TRateRow{9600, 960},
                                          TRateRow{57600, 5760}, TRateRow{115200, 11520},
-                                         TRateRow{921600, 92160}));
+                                         TRateRow{921600, 92160}),
+                         [](const auto& info) { return std::to_string(info.param.rate); });
 
 TEST(LinePacer, AnIdleLineLetsOneByteThroughAtOnceAt9600) {
   TLinePacer pacer(9600, kStart);

@@ -34,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TTermiosRow{B9600, 0, 9600}, TTermiosRow{B115200 | CS8 | CREAD, 9600, 115200},
                     TTermiosRow{B300, 300, 300}, TTermiosRow{B4000000, 0, 4000000},
                     TTermiosRow{BOTHER | CS8, 12345, 12345}, TTermiosRow{BOTHER, 115200, 115200},
-                    TTermiosRow{B0, 0, 0}));
+                    TTermiosRow{B0, 0, 0}),
+    [](const auto& info) {  // the rate, read from a rate code or from the arbitrary speed
+      return std::string((info.param.cflag & CBAUD) == BOTHER ? "Other" : "Code") +
+             std::to_string(info.param.rate);
+    });
 
 std::string ReadAll(int fd, std::size_t count) {
   std::string out;

@@ -1,7 +1,10 @@
 // The command line: each option lands in its field; malformed lines throw.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "boxsim/SimOptions.h"
 
@@ -22,6 +25,30 @@ TEST(SimOptions, DefaultsWithoutArguments) {
   EXPECT_FALSE(o.stopReadingAfter.has_value());
   EXPECT_FALSE(o.queryFlood || o.escapeFlood);
   EXPECT_TRUE(o.link.empty() && o.log.empty() && o.imageOut.empty() && o.receivedOut.empty());
+}
+
+// A test name from a command line: its words capitalised, all but letters
+// and digits dropped ("--rate 9600x" gives "Rate9600x"); a value's minus
+// sign reads "Minus", an empty word "Empty", a first word without its
+// dashes "Bare".
+std::string ArgsName(const std::vector<std::string>& args) {
+  std::string name;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty()) name += "Empty";
+    if (i == 0 && arg.rfind("--", 0) != 0) name += "Bare";
+    if (arg.rfind("-", 0) == 0 && arg.rfind("--", 0) != 0) name += "Minus";
+    bool wordStart = true;
+    for (const char c : arg) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) {
+        wordStart = true;
+        continue;
+      }
+      name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      wordStart = false;
+    }
+  }
+  return name;
 }
 
 struct TOptionRow {
@@ -71,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TSimOptions& o) { return o.receivedOut == "r.bin"; }},
         TOptionRow{{"--help"}, [](const TSimOptions& o) { return o.help; }},
         TOptionRow{{"--rate", "300", "--rate", "9600"},
-                   [](const TSimOptions& o) { return o.rate == 9600; }}));
+                   [](const TSimOptions& o) { return o.rate == 9600; }}),
+    [](const auto& info) { return ArgsName(info.param.args); });
 
 class InvalidOptions : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -87,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InvalidOptions,
                                          std::vector<std::string>{"--rate", "4000001"},
                                          std::vector<std::string>{"--idle-ms", ""},
                                          std::vector<std::string>{"--hangup-after", "1e3"},
-                                         std::vector<std::string>{"rate", "9600"}));
+                                         std::vector<std::string>{"rate", "9600"}),
+                         [](const auto& info) { return ArgsName(info.param); });
 
 }  // namespace
 }  // namespace vorlix::boxsim

@@ -20,7 +20,9 @@
 #    script stops before the program starts, so the program never opens a
 #    real serial device and nothing is mounted outside the namespace.
 #  - e2e_start_display starts Xvfb on a free display number, with its own
-#    access cookie; e2e_start_program starts the program and finds its window;
+#    access cookie, and the session bus a desktop session has
+#    (e2e_start_session_bus); e2e_start_program starts the program and finds
+#    its window;
 #    e2e_click clicks the centre of a control at its design position.
 #  - Every process started here is ended on exit (e2e_cleanup, in the EXIT
 #    trap that e2e_init sets), and also dies when this shell is killed (a
@@ -251,11 +253,40 @@ e2e_start_display() {
       export DISPLAY=":$number"
       e2e_wait_for 20 "Xvfb to take connections" e2e_display_answers
       e2e_say "virtual display $DISPLAY (Xvfb pid $E2E_XVFB_PID)"
+      e2e_start_session_bus
       return 0
     fi
     kill "$E2E_XVFB_PID" 2>/dev/null
   done
   e2e_die "cannot start Xvfb: $(tail -n 3 "$E2E_WORK/xvfb.log")"
+}
+
+# e2e_start_session_bus: starts a session bus of the run's own (dbus-daemon
+# with the session's configuration, as a desktop session has one) unless
+# one runs already, and exports its address as DBUS_SESSION_BUS_ADDRESS.
+# Without a bus in the environment libdbus launches one itself where
+# dbus-x11 is installed, and that writes into the home folder; a desktop
+# never leaves the program without one. The bus's socket lies in the work
+# folder (or, where that path is too long for a socket, in the temporary
+# folder); the bus ends with the run.
+e2e_start_session_bus() {
+  [[ -z "${E2E_BUS_PID:-}" ]] || return 0
+  command -v dbus-daemon >/dev/null ||
+    e2e_die "dbus-daemon is missing (Debian package dbus-daemon; bash scripts/setup installs it)"
+  local address="unix:dir=$E2E_WORK"
+  ((${#E2E_WORK} <= 80)) || address="unix:tmpdir=${TMPDIR:-/tmp}"
+  : >"$E2E_WORK/bus-address"
+  e2e_spawn E2E_BUS_PID dbus-daemon --session --nofork --nopidfile --address="$address" \
+    --print-address=9 9>"$E2E_WORK/bus-address" >"$E2E_WORK/bus.log" 2>&1
+  e2e_wait_for 20 "the session bus" e2e_session_bus_ready
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_WORK/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+  e2e_say "session bus $DBUS_SESSION_BUS_ADDRESS (dbus-daemon pid $E2E_BUS_PID)"
+}
+
+e2e_session_bus_ready() {
+  kill -0 "$E2E_BUS_PID" 2>/dev/null || e2e_die "the session bus ended: $(tail -n 3 "$E2E_WORK/bus.log")"
+  [[ "$(head -n 1 "$E2E_WORK/bus-address")" == unix:* ]]
 }
 
 # e2e_start_window_manager: starts openbox on the display and waits until

@@ -70,6 +70,7 @@ with_x_server() {
 }
 
 SECONDS=0
+e2e_start_session_bus
 start_weston
 without_x_server
 with_x_server

@@ -68,8 +68,14 @@ struct RateRow {
   int runsAt;  // what a refusal names
 };
 
+std::string DriverName(TFake driver) {
+  static const char* const kNames[] = {"Exact", "Uart16550", "Ftdi", "RefusesSet",
+                                       "CannotReadBack"};
+  return kNames[static_cast<int>(driver)];
+}
+
 void PrintTo(const RateRow& row, std::ostream* out) {
-  *out << "driver " << static_cast<int>(row.driver) << " asked " << row.asked;
+  *out << DriverName(row.driver) << " asked " << row.asked;
 }
 
 class LineRate : public ::testing::TestWithParam<RateRow> {};
@@ -97,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // below 183.1 the FTDI's divisor overflows; the driver does not say
                       RateRow{TFake::Ftdi, 110, EINVAL, 0},
                       RateRow{TFake::RefusesSet, 9600, EIO, 0},
-                      RateRow{TFake::CannotReadBack, 9600, ENODEV, 0}));
+                      RateRow{TFake::CannotReadBack, 9600, ENODEV, 0}),
+    [](const auto& info) {
+      return DriverName(info.param.driver) + "_" + std::to_string(info.param.asked);
+    });
 
 TEST(LineRate, RateBelowTheChipsLowestLeavesTheLineUntouched) {
   FakeDriver driver(TFake::Ftdi);

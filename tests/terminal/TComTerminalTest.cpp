@@ -47,11 +47,16 @@ TEST(TComTerminalTest, DesignValues) {
   EXPECT_EQ(term.focusPolicy(), Qt::StrongFocus);
 }
 
-// This system has no "Courier New" (Linux): its metric twin is drawn.
+// This system has no "Courier New" (Linux): the view asks for its metric
+// twin, and draws it where the system has it (Liberation Mono 1 or 2);
+// where the system lacks that too, what it draws is fontconfig's choice.
 TEST(TComTerminalTest, DesignFontMissingHereIsDrawnInItsStandIn) {
   TComTerminal term;
   ASSERT_FALSE(QFontDatabase::families().contains("Courier New", Qt::CaseInsensitive));
-  EXPECT_EQ(QFontInfo(term.font()).family(), "Liberation Mono");
+  EXPECT_TRUE(QFont::substitutes("Courier New").contains("Liberation Mono", Qt::CaseInsensitive));
+  if (QFontDatabase::families().contains("Liberation Mono")) {
+    EXPECT_EQ(QFontInfo(term.font()).family(), "Liberation Mono");
+  }
 }
 
 // ---- received chunks --------------------------------------------------------
@@ -96,7 +101,17 @@ TEST_P(TComTerminalQueryTest, NothingGoesOutThroughOnSendBytes) {
   EXPECT_EQ(sent, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks));
+INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks),
+                         [](const auto& info) {  // the query, and the bytes before it
+                           const std::string& chunk = info.param;
+                           const std::size_t at = chunk.rfind('\x1b');
+                           const std::string query = chunk.substr(at);
+                           const std::string name = query == "\x1b[c"    ? "DeviceAttributes"
+                                                    : query == "\x1b[>c" ? "SecondaryAttributes"
+                                                    : query == "\x1b[5n" ? "DeviceStatus"
+                                                                         : "CursorPosition";
+                           return at == 0 ? name : name + "After" + std::to_string(at) + "Bytes";
+                         });
 
 // ---- keys -------------------------------------------------------------------
 

@@ -5,21 +5,28 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QImage>
+#include <QRawFont>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TermTestText.h"
 #include "TermTestWait.h"
 #include "terminal/TComTerminal.h"
+#include "terminal/TTermContrast.h"
+#include "terminal/TTermPainter.h"
 #include "terminal/TTermPalette.h"
 
 namespace vorlix {
@@ -207,72 +214,193 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Vt100Underline, testing::ValuesIn(kUnderline
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- colour on colour -------------------------------------------------------
+//
+// Which colours a cell is painted in is the painter's choice, judged through
+// it (CellColors) for every pair the box can ask for. The pixels then show
+// that the view paints exactly those colours, whatever font "Courier New"
+// resolves to on this machine (Liberation Mono 1 or 2, or fontconfig's
+// fallback): fills (background, underline) are the chosen colours
+// themselves, and every pixel of a glyph lies between its background and its
+// text colour. How dark a glyph's darkest pixel gets depends on how fully
+// the font's strokes cover a pixel; that figure is printed, not judged.
 
-double Luminance(QRgb rgb) {
-  auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+TTermRgb RgbAt(const QImage& image, int x, int y) {
+  const QRgb pixel = image.pixel(x, y);
+  return {static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
+          static_cast<std::uint8_t>(qBlue(pixel))};
+}
+
+std::string Hex(TTermRgb rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", rgb.r, rgb.g, rgb.b);
+  return text;
+}
+
+// Each channel of `pixel` within [a, b] (either order), give or take one
+// step of rounding: a blend of the two colours, by any coverage.
+bool Between(TTermRgb pixel, TTermRgb a, TTermRgb b) {
+  auto within = [](int v, int x, int y) {
+    return v >= std::min(x, y) - 1 && v <= std::max(x, y) + 1;
   };
-  return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b) {
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Highest contrast of any pixel of the cell against its background (the
-// glyph's fully covered pixels are the text colour itself).
-double TextContrast(const QImage& image, const QRect& cell) {
-  const QRgb background = image.pixel(cell.topLeft());
-  double best = 1;
-  for (int y = cell.top(); y <= cell.bottom(); ++y)
-    for (int x = cell.left(); x <= cell.right(); ++x)
-      best = std::max(best, Contrast(image.pixel(x, y), background));
-  return best;
+  return within(pixel.r, a.r, b.r) && within(pixel.g, a.g, b.g) && within(pixel.b, a.b, b.b);
 }
 
 std::string SgrColour(int index, int normalBase, int brightBase) {
   return std::to_string(index < 8 ? normalBase + index : brightBase + index - 8);
 }
 
-TEST_F(Vt100Screen, EveryColourPairReadsOnScreenNormalAndBold) {
-  constexpr int kPerRow = 39;  // every second cell, all visible
-  std::string input = "\x1b[?25l";
-  for (int index = 0; index < 512; ++index) {
-    const int bold = index / 256;
-    const int fg = index / 16 % 16;
-    const int bg = index % 16;
-    input += "\x1b[" + std::to_string(index / kPerRow + 1) + ";" +
-             std::to_string(index % kPerRow * 2 + 1) + "H\x1b[0;" + (bold ? "1;" : "") +
-             SgrColour(fg, 30, 90) + ";" + SgrColour(bg, 40, 100) + "mH";
+// Every foreground on every background, normal (0-255) and bold (256-511):
+// an underlined 'H' in every second cell, 39 to a row, all visible.
+struct TColourPairs {
+  static constexpr int kCount = 512;
+  static constexpr int kPerRow = 39;
+  static int Fg(int index) { return index / 16 % 16; }
+  static int Bg(int index) { return index % 16; }
+  static bool Bold(int index) { return index >= 256; }
+  static int Row(int index) { return index / kPerRow; }
+  static int Column(int index) { return index % kPerRow * 2; }
+  static std::string Label(int index) {
+    return std::string(Bold(index) ? "bold " : "") + "fg " + std::to_string(Fg(index)) + " on bg " +
+           std::to_string(Bg(index));
   }
-  Receive(input + "\x1b[0m");
-  const QImage shown = Shown();
-  for (int index = 0; index < 512; ++index) {
-    const QRect cell = Cell(index / kPerRow, index % kPerRow * 2);
-    const int bg = index % 16;
-    const TTermRgb want = kTermPalette[static_cast<std::size_t>(bg)];
-    ASSERT_EQ(shown.pixel(cell.topLeft()) & 0xFFFFFFu,
-              static_cast<unsigned>(want.r << 16 | want.g << 8 | want.b))
-        << "background " << bg;
-    EXPECT_GE(TextContrast(shown, cell), 4.5)
-        << (index / 256 ? "bold " : "") << "fg " << index / 16 % 16 << " on bg " << bg;
+  static std::string Input() {
+    std::string input = "\x1b[?25l";
+    for (int index = 0; index < kCount; ++index) {
+      input += "\x1b[" + std::to_string(Row(index) + 1) + ";" + std::to_string(Column(index) + 1) +
+               "H\x1b[0;4;" + (Bold(index) ? "1;" : "") + SgrColour(Fg(index), 30, 90) + ";" +
+               SgrColour(Bg(index), 40, 100) + "mH";
+    }
+    return input + "\x1b[0m";
+  }
+};
+
+TEST_F(Vt100Screen, EveryColourPairIsPaintedReadablyNormalAndBold) {
+  Receive(TColourPairs::Input());
+  for (int index = 0; index < TColourPairs::kCount; ++index) {
+    SCOPED_TRACE(TColourPairs::Label(index));
+    const TTermCell& cell =
+        term_->Model().Cell(TColourPairs::Row(index), TColourPairs::Column(index));
+    const auto [text, background] = term_->Painter().CellColors(cell);
+    const TTermRgb asked = kTermPalette[static_cast<std::size_t>(TColourPairs::Fg(index))];
+    EXPECT_EQ(background, kTermPalette[static_cast<std::size_t>(TColourPairs::Bg(index))]);
+    EXPECT_GE(ContrastRatio(text, background), kMinTextContrast) << Hex(text);
+    if (ContrastRatio(asked, background) >= kMinTextContrast) {
+      EXPECT_EQ(text, asked) << "a readable pair stays as asked";
+    }
+    if (TColourPairs::Bold(index)) {  // bold changes the glyphs, not the colours
+      const int normal = index - 256;
+      EXPECT_EQ(text, term_->Painter()
+                          .CellColors(term_->Model().Cell(TColourPairs::Row(normal),
+                                                          TColourPairs::Column(normal)))
+                          .first);
+    }
   }
 }
 
 TEST_F(Vt100Screen, BlackOnWhiteStaysExactlyBlackOnWhite) {
-  Receive("\x1b[?25lH\x1b[30;107mH\x1b[0mH");
-  const QImage shown = Shown();
-  for (const int col : {0, 2}) {
-    std::set<unsigned> colours;
-    for (int y = Cell(0, col).top(); y <= Cell(0, col).bottom(); ++y)
-      for (int x = Cell(0, col).left(); x <= Cell(0, col).right(); ++x)
-        colours.insert(shown.pixel(x, y) & 0xFFFFFFu);
-    EXPECT_TRUE(colours.count(0x000000u)) << col;
-    EXPECT_TRUE(colours.count(0xFFFFFFu)) << col;
+  Receive("H\x1b[30;49mH\x1b[7mH\x1b[0mH");
+  const TTermRgb black{0, 0, 0};
+  const TTermRgb white{255, 255, 255};
+  using TPair = std::pair<TTermRgb, TTermRgb>;
+  for (const int col : {0, 1, 3}) {  // default, black asked for on the default background
+    EXPECT_EQ(term_->Painter().CellColors(term_->Model().Cell(0, col)), (TPair{black, white}))
+        << col;
   }
+  EXPECT_EQ(term_->Painter().CellColors(term_->Model().Cell(0, 2)), (TPair{white, black}));
+}
+
+// The font this view draws in: its family and the revision its 'head'
+// table gives (Liberation Mono 1 and 2 share the family name).
+std::string FontInUse(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QByteArray head = raw.fontTable("head");
+  std::string revision = "?";
+  if (head.size() >= 8) {
+    const auto byte = [&](int i) {
+      return static_cast<std::uint32_t>(static_cast<std::uint8_t>(head[i]));
+    };
+    const std::uint32_t fixed = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", fixed / 65536.0);
+    revision = text;
+  }
+  const QFontInfo info(font);
+  return info.family().toStdString() + " " + info.styleName().toStdString() + ", revision " +
+         revision + ", " + std::to_string(info.pixelSize()) + " px";
+}
+
+// The cell's rows that one colour other than the background fills from edge
+// to edge: the underline.
+std::set<int> FilledRows(const QImage& image, const QRect& cell, TTermRgb background) {
+  std::set<int> rows;
+  for (int y = cell.top(); y <= cell.bottom(); ++y) {
+    const TTermRgb first = RgbAt(image, cell.left(), y);
+    bool filled = first != background;
+    for (int x = cell.left(); x <= cell.right() && filled; ++x)
+      filled = RgbAt(image, x, y) == first;
+    if (filled) rows.insert(y);
+  }
+  return rows;
+}
+
+// What is wrong with `cell`'s pixels for a cell painted in {text,
+// background}, or "" when nothing is: the fills (the background at the
+// cell's corner, the underline's rows) are those colours exactly, every
+// other pixel a blend of the two.
+std::string Mispainted(const QImage& image, const QRect& cell, TTermRgb text, TTermRgb background) {
+  if (RgbAt(image, cell.left(), cell.top()) != background)
+    return "the background is not " + Hex(background);
+  const std::set<int> underline = FilledRows(image, cell, background);
+  if (underline.empty()) return "no underline";
+  for (int y = cell.top(); y <= cell.bottom(); ++y) {
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+      const TTermRgb pixel = RgbAt(image, x, y);
+      const bool right = underline.count(y) ? pixel == text : Between(pixel, background, text);
+      if (!right) {
+        return Hex(pixel) + " at " + std::to_string(x) + "," + std::to_string(y) + " is not " +
+               (underline.count(y) ? "the underline's " + Hex(text)
+                                   : "a blend of " + Hex(background) + " and " + Hex(text));
+      }
+    }
+  }
+  return "";
+}
+
+// The contrast of the cell's darkest pixel above its underline against the
+// background: how fully the font's strokes cover a pixel.
+double DarkestGlyphPixel(const QImage& image, const QRect& cell, TTermRgb background) {
+  const std::set<int> underline = FilledRows(image, cell, background);
+  double darkest = 1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right() && !underline.count(y); ++x)
+      darkest = std::max(darkest, ContrastRatio(RgbAt(image, x, y), background));
+  return darkest;
+}
+
+TEST_F(Vt100Screen, TheViewPaintsTheChosenColoursInTheFontItHas) {
+  const std::string font = FontInUse(term_->font());
+  SCOPED_TRACE(font);
+  Receive(TColourPairs::Input());
+  const QImage shown = Shown();
+  double lowest = 21;
+  std::string lowestPair;
+  for (int index = 0; index < TColourPairs::kCount; ++index) {
+    SCOPED_TRACE(TColourPairs::Label(index));
+    const int row = TColourPairs::Row(index);
+    const int col = TColourPairs::Column(index);
+    const auto [text, background] = term_->Painter().CellColors(term_->Model().Cell(row, col));
+    EXPECT_EQ(Mispainted(shown, Cell(row, col), text, background), "");
+    const double darkest = DarkestGlyphPixel(shown, Cell(row, col), background);
+    EXPECT_GT(darkest, 1.5) << "the glyph shows";
+    if (darkest < lowest) {
+      lowest = darkest;
+      lowestPair = TColourPairs::Label(index);
+    }
+  }
+  std::printf(
+      "%s: the glyphs' darkest pixels reach %.2f:1 and more on their backgrounds (%s "
+      "the least); fills the chosen %.1f:1 and more\n",
+      font.c_str(), lowest, lowestPair.c_str(), kMinTextContrast);
 }
 
 // ---- blink -----------------------------------------------------------------

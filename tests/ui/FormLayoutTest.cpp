@@ -114,11 +114,16 @@ TEST_F(FormTest, WindowHasTheDesignedPropertiesAndCannotBeResized) {
   EXPECT_EQ(form.size(), QSize(593, 477));
 }
 
-// This system has no "MS Sans Serif" (Linux): its metric twin is drawn.
+// This system has no "MS Sans Serif" (Linux): the window asks for its
+// metric twin, and draws it where the system has it (Liberation Sans 1 or
+// 2); where the system lacks that too, what it draws is fontconfig's choice.
 TEST_F(FormTest, DesignFontMissingHereIsDrawnInItsStandIn) {
   ASSERT_FALSE(QFontDatabase::families().contains("MS Sans Serif", Qt::CaseInsensitive));
-  EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
-  EXPECT_EQ(QFontInfo(form.Button1->font()).family(), "Liberation Sans");
+  EXPECT_TRUE(QFont::substitutes("MS Sans Serif").contains("Liberation Sans", Qt::CaseInsensitive));
+  if (QFontDatabase::families().contains("Liberation Sans")) {
+    EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form.Button1->font()).family(), "Liberation Sans");
+  }
 }
 
 TEST_F(FormTest, PickersStartAtThePortsValuesWithoutApplyingAnything) {
