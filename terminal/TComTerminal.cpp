@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 
+#include "terminal/TComTerminalAccessible.h"
 #include "text/Cp1252.h"
 
 namespace vorlix {
@@ -115,6 +116,7 @@ TComTerminal::TComTerminal(QWidget* parent)
   WorkClock = &SteadyMilliseconds;
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TComTerminal::OnVerticalScroll);
   UpdateScrollBars(0);
+  InstallTerminalAccessibility();
 }
 
 TComTerminal::~TComTerminal() = default;
@@ -199,6 +201,7 @@ void TComTerminal::ApplyDamage() {
   } else {
     UpdateDamagedRows(damage);
   }
+  if (damage.Any()) ScreenShown(this, damage.scrolledLines);  // for assistive technology
 }
 
 void TComTerminal::UpdateDamagedRows(const TTermDamage& damage) {

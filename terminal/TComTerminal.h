@@ -61,9 +61,11 @@
 
 #include <QAbstractScrollArea>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -151,6 +153,13 @@ class TComTerminal : public QAbstractScrollArea {
 
   // The selected text (lines joined by "\n", trailing blanks cut), or "".
   QString SelectedText() const;
+  // The selection's first and last cell (both selected; lines counted from
+  // the first line ever received), or nothing.
+  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> SelectionRange() const {
+    if (!hasSelection_) return std::nullopt;
+    const auto [first, last] = std::minmax(anchor_, extent_);
+    return std::pair{first, last};
+  }
   // Sends `text` as pasted (see above).
   void Paste(const QString& text);
   // The reader pastes take the clipboard from; made by MakeClipboardReader

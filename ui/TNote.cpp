@@ -35,6 +35,7 @@ void TNote::ShowAt(QWidget* at, const QString& text) {
   show();
   raise();
   expiry_.start();
+  announcer_.Say(text);
 }
 
 QWidget* TNote::ShownAt() const { return isVisible() ? at_ : nullptr; }

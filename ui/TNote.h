@@ -8,10 +8,15 @@
 // new text and starts its time anew. It goes after kShowMs, or at once by
 // Hide(). It opens below the widget where the screen has room there,
 // otherwise above it, and is kept on the widget's screen sideways.
+//
+// Each note is also announced to screen readers (TAnnouncer) with its text:
+// Qt tells them nothing of a tooltip window that shows.
 #pragma once
 
 #include <QLabel>
 #include <QTimer>
+
+#include "ui/TAnnouncer.h"
 
 namespace vorlix {
 
@@ -31,12 +36,15 @@ class TNote : public QLabel {
   QWidget* ShownAt() const;
   // How long the note still stays (ms); 0 when hidden.
   int RemainingMs() const;
+  // The notes' announcements.
+  const TAnnouncer& Announcer() const { return announcer_; }
 
  private:
   QPoint PlaceFor(const QWidget* at) const;
 
   QTimer expiry_;
   QWidget* at_ = nullptr;
+  TAnnouncer announcer_{this};
 };
 
 }  // namespace vorlix

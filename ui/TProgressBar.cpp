@@ -1,5 +1,6 @@
 #include "ui/TProgressBar.h"
 
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
@@ -12,13 +13,55 @@
 namespace vorlix {
 
 namespace {
+
 constexpr std::int64_t kShownMax = std::numeric_limits<int>::max();
+
+// The bar to assistive technology: Qt's value, and what the bar says as
+// its description.
+class TProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TProgressBarAccessible(TProgressBar* bar)
+      : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+  TProgressBar* Bar() const { return static_cast<TProgressBar*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Description) return Bar()->SpokenText();
+    return QAccessibleWidget::text(type);
+  }
+
+  QVariant currentValue() const override { return Bar()->value(); }
+  void setCurrentValue(const QVariant&) override {}  // the transfer moves it, nobody else
+  QVariant maximumValue() const override { return Bar()->maximum(); }
+  QVariant minimumValue() const override { return Bar()->minimum(); }
+  // A hundredth of the range: screen readers take their digits from it.
+  QVariant minimumStepSize() const override {
+    return (Bar()->maximum() - Bar()->minimum()) / 100.0;
+  }
+};
+
+QAccessibleInterface* ProgressBarFactory(const QString& key, QObject* object) {
+  if (key != QLatin1String(TProgressBar::staticMetaObject.className())) return nullptr;
+  auto* bar = qobject_cast<TProgressBar*>(object);
+  return bar != nullptr ? new TProgressBarAccessible(bar) : nullptr;
 }
+
+}  // namespace
 
 // Qt's own text stays off: with it on, every setValue would format the
 // text anew to decide whether to repaint. The caption is kept in format()
-// (where accessibility tools read a bar's text) and drawn by paintEvent.
+// and drawn by paintEvent; assistive technology reads what the bar says
+// through the bar's own interface (above).
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&ProgressBarFactory);
+    return true;
+  }();
+  (void)installed;
   setTextVisible(false);
   setFormat(QString());
   refresh_.setInterval(kRefreshMs);
@@ -28,7 +71,21 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
 
 void TProgressBar::SetPosition(std::int64_t position) {
   position_ = std::clamp<std::int64_t>(position, 0, max_);
-  setValue(static_cast<int>(position_ / divisor_));
+  ShowValue(static_cast<int>(position_ / divisor_));
+}
+
+// Qt's rule for repainting a bar without text: the value reached an end,
+// or the filled part grows by more than a chunk of the groove.
+void TProgressBar::ShowValue(int shown) {
+  const qint64 steps = qint64{maximum()} - minimum();
+  if (shown != minimum() && shown != maximum() && steps > 0) {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const int groove = style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, this).width();
+    const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
+    if (qAbs(qint64{shown} - value()) * groove <= qint64{chunk} * steps) return;
+  }
+  setValue(shown);
 }
 
 void TProgressBar::SetMax(std::int64_t max) {
@@ -60,6 +117,7 @@ void TProgressBar::EndTransfer() {
   refresh_.stop();
   const TTransferFigures figures{position_, max_, ElapsedSeconds()};
   ShowTexts(TransferEndCaption(figures), TransferEndTip(figures));
+  announcer_.Say(TransferEndTip(figures));
 }
 
 // The caption follows at once; the tooltip at most every kRefreshMs.
@@ -72,6 +130,11 @@ void TProgressBar::ShowSent(std::int64_t sent, double seconds) {
   if (!transferring_) return;
   setFormat(TransferCaption({position_, max_, ElapsedSeconds()}));
   RefreshWhenDue();
+}
+
+QString TProgressBar::SpokenText() const {
+  if (transferring_) return TransferTip({position_, max_, ElapsedSeconds()});
+  return toolTip().isEmpty() ? Caption() : toolTip();
 }
 
 void TProgressBar::ClearTexts() {

@@ -12,12 +12,24 @@
 // the image file has been read. When the transfer ends the caption says
 // "fertig" (all bytes on the wire) or after how many bytes it stopped, and
 // stays until the next attempt (ClearTexts).
+//
+// To assistive technology the bar is a progress bar with its value, and
+// its description is what it says: during a transfer what the tooltip
+// says, as of the moment it is read; else the tooltip while there is one
+// ("fertig: …", "gestoppt nach …"), or the caption ("Datei lesen: 42 %").
+// It is read when asked, never announced while it changes. Qt tells a new value
+// to screen readers each time the bar's value changes, so the bar hands Qt
+// a new value only when it is to be repainted (its filled part moves a
+// chunk, or reaches an end), as Qt's own repaint rule has it. The end of a
+// transfer is announced (TAnnouncer) with the end's tooltip.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTimer>
 #include <cstdint>
+
+#include "ui/TAnnouncer.h"
 
 namespace vorlix {
 
@@ -57,12 +69,17 @@ class TProgressBar : public QProgressBar {
   // The text drawn on the bar ("" before the first transfer and after
   // ClearTexts).
   QString Caption() const { return format(); }
+  // What the bar tells assistive technology it says (see above).
+  QString SpokenText() const;
+  // The bar's announcements.
+  const TAnnouncer& Announcer() const { return announcer_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void Show();
+  void ShowValue(int shown);
   void Refresh();
   void RefreshWhenDue();
   void ShowTexts(const QString& caption, const QString& tip);
@@ -78,6 +95,7 @@ class TProgressBar : public QProgressBar {
   double reportedSeconds_ = 0;
   bool transferring_ = false;
   qint64 refreshedAtMs_ = 0;  // since the start
+  TAnnouncer announcer_{this};
 };
 
 }  // namespace vorlix

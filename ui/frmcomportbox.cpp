@@ -17,6 +17,7 @@
 #include "terminal/TComTerminal.h"
 #include "ui/DesignTabOrder.h"
 #include "ui/FixedSizeWindow.h"
+#include "ui/FormAccessibility.h"
 #include "ui/FormComportDesign.h"
 #include "ui/FormNotes.h"
 #include "ui/SystemClipboard.h"
@@ -83,6 +84,7 @@ TFormComport::~TFormComport() {
 }
 
 void TFormComport::SetUpWindow() {
+  InstallWindowAccessibility();  // before the title: read as a window, not a plain widget
   setObjectName("FormComport");
   setWindowTitle(Text(design::kCaption));
   TNoMaximize::Install(this, QSize(design::kClientWidth, design::kClientHeight));
@@ -117,6 +119,7 @@ void TFormComport::CreateControls() {
   pb = Place(new TProgressBar(this), "pb");
   OpenDialog = std::make_unique<TOpenDialog>(this);
   SetDesignTabOrder(this);
+  SetUpAccessibility(this);  // labels tied to their controls, names, descriptions
   // The chain starts where the design's does, and the focus frame shows
   // from the start (not only after the first Tab), so Enter's target is seen.
   Beenden->setFocus();

@@ -17,6 +17,13 @@
 //   text area/512B  as view/512B, rendering only the text area (the
 //             viewport, what the repaint timer repaints) without the
 //             scroll bars, whose look is the platform style's
+// Then the view as the program runs it, its repaint batch applied at each
+// render (the damage taken, the scroll bars set, what changed told to
+// assistive technology), with Qt's accessibility off and on side by side:
+// on, an update handler stands in for the screen reader's bridge and does
+// what the bridge and a reader following the output do with each event
+// (copies the event's texts into a message, asks for the caret and reads
+// the caret's line).
 // Then, for a flood of costly sequences (scroll up 20 lines and fill the
 // screen with E, 4 chunks of 64 KiB, as closing the port may deliver them),
 // the longest the window is blocked: one model Feed of a whole chunk
@@ -24,21 +31,26 @@
 // longest ReceiveChunk call and the longest event pass while the rest is
 // shown.
 // Run a Release build; figures vary with the machine and its load.
+// "bench_terminal accessibility" prints the accessibility table alone.
 #include <unistd.h>
 #include <vterm.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "terminal/TComTerminal.h"
 #include "terminal/TTermModel.h"
+#include "tests/support/AccessibilityOn.h"
 #include "text/Cp1252.h"
 
 namespace {
@@ -178,6 +190,83 @@ double ViewRate(const std::string& log, std::size_t chunk, std::size_t paintEver
       paintEveryBytes);
 }
 
+std::size_t bridgeBytes = 0;  // what the stand-in bridge handled
+std::size_t bridgeEvents = 0;
+
+// The work a bridge and a reader do with one event (see the header).
+void BridgeWork(QAccessibleEvent* event) {
+  ++bridgeEvents;
+  switch (event->type()) {
+    case QAccessible::TextInserted:
+      bridgeBytes +=
+          static_cast<QAccessibleTextInsertEvent*>(event)->textInserted().toUtf8().size();
+      break;
+    case QAccessible::TextRemoved:
+      bridgeBytes += static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved().toUtf8().size();
+      break;
+    case QAccessible::TextUpdated: {
+      const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      bridgeBytes += update->textRemoved().toUtf8().size() + update->textInserted().toUtf8().size();
+      break;
+    }
+    default:
+      break;
+  }
+  QAccessibleInterface* accessible = event->accessibleInterface();
+  QAccessibleTextInterface* text = accessible != nullptr ? accessible->textInterface() : nullptr;
+  if (text == nullptr) return;
+  int start = 0;
+  int end = 0;
+  bridgeBytes += text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+                     .toUtf8()
+                     .size();
+}
+
+// The view with its repaint batch applied before each render; with
+// `accessible`, Qt's accessibility is on and BridgeWork takes the events.
+double BatchedViewRate(const std::string& log, std::size_t chunk, std::size_t paintEveryBytes,
+                       bool accessible) {
+  vorlix::TComTerminal term;
+  term.resize(560, 296);
+  term.show();
+  QImage image(term.viewport()->size(), QImage::Format_RGB32);
+  std::optional<vorlix::test::TAccessibilityOn> on;
+  if (accessible) on.emplace(&BridgeWork);
+  if (accessible && !vorlix::test::TAccessibilityOn::Active()) {
+    std::fprintf(stderr, "bench_terminal: Qt's accessibility did not turn on\n");
+    std::exit(1);
+  }
+  std::string piece;
+  return Measure(
+      log, chunk,
+      [&](const char* data, std::size_t size) {
+        piece.assign(data, size);
+        term.ReceiveChunk(piece);
+      },
+      [&] {
+        term.FlushDisplay();  // what the zero timer and the repaint timer would have done
+        term.viewport()->render(&image);
+      },
+      paintEveryBytes);
+}
+
+void ReportAccessibility(const std::string& log) {
+  std::printf("\nThe text area with its repaint batches applied, accessibility off and on\n");
+  std::printf("%7s %20s %20s %20s %20s %12s\n", "chunk", "20ms off (baseline)", "20ms on",
+              "512B off", "512B on", "events/MiB");
+  for (const std::size_t chunk : kChunkSizes) {
+    bridgeEvents = 0;
+    const double rates[] = {BatchedViewRate(log, chunk, 0, false),
+                            BatchedViewRate(log, chunk, 0, true),
+                            BatchedViewRate(log, chunk, kBytesPerLinePaint, false),
+                            BatchedViewRate(log, chunk, kBytesPerLinePaint, true)};
+    std::printf("%7zu", chunk);
+    for (const double rate : rates) std::printf(" %9.2f (%6.0fx)", rate / 1e6, rate / kLineRate);
+    std::printf(" %12.0f\n", bridgeEvents / (2.0 * static_cast<double>(log.size()) / 1048576.0));
+  }
+  std::printf("  (events/MiB: events the bridge took per MiB of input, both \"on\" runs)\n");
+}
+
 long ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
@@ -290,6 +379,10 @@ void ReportCostlyFlood() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 2 && std::string(argv[1]) == "accessibility") {  // that table alone
+    ReportAccessibility(BootLog(kLogBytes));
+    return 0;
+  }
   ReportMemory();
   ReportCostlyFlood();
   const std::string log = BootLog(kLogBytes);
@@ -308,5 +401,6 @@ int main(int argc, char** argv) {
     for (const double rate : rates) std::printf(" %9.2f (%6.0fx)", rate / 1e6, rate / kLineRate);
     std::printf("\n");
   }
+  ReportAccessibility(log);
   return 0;
 }
