@@ -43,11 +43,14 @@ TEST_F(WinComPortTest, ImmediateCharactersWaitWhileTheLineIsFull) {
 TEST_F(WinComPortTest, ImmediateCharacterFailsWhenTheLineStaysFullPastTheTimeout) {
   port.Open();
   const std::string bytes = MoreThanTheLineHolds();
-  box.Hold(3000);
+  // The line stays full until the error came, however long filling it takes
+  // (a slow machine or an emulated one writes the bytes slowly).
+  box.Hold(24 * 60 * 60 * 1000);
   size_t sent = 0;
   const std::string text = ErrorTextOf<EComPort>([&] {
     for (; sent < bytes.size(); ++sent) port.TransmitChar(bytes[sent]);
   });
+  box.Hold(0);
   EXPECT_EQ(text.rfind("TransmitCommChar function failed (win error code: ", 0), 0u) << text;
   EXPECT_LT(sent, bytes.size());
   EXPECT_TRUE(port.Connected());

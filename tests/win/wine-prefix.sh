@@ -55,3 +55,28 @@ wine_use_root() {
   WINE=$dir/wine WINESERVER=$dir/wineserver
   export WINEARCH=win32
 }
+
+# wine_give_room: where the 32-bit Wine runs under qemu-i386
+# (VORLIX_I386_MODE=emulated, set by tests/win/wine-sandbox), a Windows
+# program starts and answers several times slower than natively (its code
+# is translated as it first runs); there every wait of drive.sh on it
+# (e2e_poll, e2e_wait_for and so e2e_wait_dialog, e2e_start_program, ...;
+# the clipboard read of e2e_clipboard) allows WINE_ROOM times as long, and
+# the scripts scale their own bounds by WINE_ROOM. Only the bounds grow: a
+# wait still ends as soon as its state holds, and a state that never comes
+# still fails the run. Call it after sourcing drive.sh.
+WINE_ROOM=1
+# shellcheck disable=SC2317 # the functions it defines are called by the scripts
+wine_give_room() {
+  [[ "${VORLIX_I386_MODE:-native}" == emulated ]] || return 0
+  WINE_ROOM=4
+  eval "wine_poll_natively() $(declare -f e2e_poll | tail -n +2)"
+  e2e_poll() { wine_poll_natively $(($1 * WINE_ROOM)) "${@:2}"; }
+  e2e_wait_for() {
+    local seconds=$(($1 * WINE_ROOM)) what=$2
+    shift 2
+    wine_poll_natively "$seconds" "$@" ||
+      e2e_die "timed out after ${seconds}s ($WINE_ROOM times the bound, Wine under emulation) waiting for: $what"
+  }
+  e2e_clipboard() { timeout $((5 * WINE_ROOM)) xclip -selection clipboard -o >"$1" 2>/dev/null; }
+}
