@@ -1,50 +1,38 @@
 #include "console/ConsoleCommands.h"
 
-#include <chrono>
-#include <thread>
-
 #include "serial/TComPort.h"
 
 namespace vorlix {
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-namespace {
-
-class TSystemSleeper : public TSleeper {
- public:
-  void Sleep(int ms) override { vorlix::Sleep(ms); }
-};
-
-}  // namespace
-
-TSleeper& SystemSleeper() {
-  static TSystemSleeper sleeper;
-  return sleeper;
-}
-
-void SendConsoleCommand(TComPort& port, std::string_view text, TSleeper& sleeper) {
+void TypeCommand(std::string_view text, const std::function<void(char)>& send,
+                 const std::function<void(std::chrono::milliseconds)>& pause) {
   for (const char c : text) {
-    port.TransmitChar(c);
-    sleeper.Sleep(kCharDelayMs);
+    send(c);
+    pause(std::chrono::milliseconds(kCharDelayMs));
   }
-  port.TransmitChar(kCarriageReturn);
+  send(kCarriageReturn);
 }
 
-void SendRateSwitch(TComPort& port, std::string_view text, TBaudRate rate, TSleeper& sleeper) {
-  SendConsoleCommand(port, text, sleeper);
-  sleeper.Sleep(kRateSwitchDelayMs);
+void SendConsoleCommand(TComPort& port, std::string_view text, TLineClock& clock) {
+  TypeCommand(
+      text, [&port](char c) { port.TransmitChar(c); },
+      [&clock](std::chrono::milliseconds pause) { clock.SleepFor(pause); });
+}
+
+void SendRateSwitch(TComPort& port, std::string_view text, TBaudRate rate, TLineClock& clock) {
+  SendConsoleCommand(port, text, clock);
+  clock.SleepFor(std::chrono::milliseconds(kRateSwitchDelayMs));
   port.Close();
   port.SetBaudRate(rate);
   port.Open();
   port.TransmitChar(kCarriageReturn);
 }
 
-void RunConsoleCommand(TComPort& port, const TConsoleCommand& command, TSleeper& sleeper) {
+void RunConsoleCommand(TComPort& port, const TConsoleCommand& command, TLineClock& clock) {
   if (command.switchTo) {
-    SendRateSwitch(port, command.text, *command.switchTo, sleeper);
+    SendRateSwitch(port, command.text, *command.switchTo, clock);
   } else {
-    SendConsoleCommand(port, command.text, sleeper);
+    SendConsoleCommand(port, command.text, clock);
   }
 }
 

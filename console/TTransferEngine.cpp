@@ -8,6 +8,7 @@
 
 #include "console/ConsoleCommands.h"
 #include "console/ImageFile.h"
+#include "console/StreamPriority.h"
 #include "serial/ComBackend.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
@@ -22,12 +23,6 @@ using namespace std::chrono_literals;
 constexpr auto kWaitSlice = std::chrono::milliseconds(kWaitSliceMs);
 constexpr auto kMinRetry = 100us;    // a driver that took nothing is asked again after this
 constexpr size_t kReadBlock = 4096;  // image bytes taken from the snapshot at a time
-
-class TSystemLineClock final : public TLineClock {
- public:
-  TimePoint Now() override { return std::chrono::steady_clock::now(); }
-  void SleepFor(nanoseconds duration) override { std::this_thread::sleep_for(duration); }
-};
 
 // A job was asked to stop; not an error.
 struct TStopped {};
@@ -72,26 +67,35 @@ void TJobError::Raise() const {
   throw std::runtime_error(text);
 }
 
-TLineClock& SystemLineClock() {
-  static TSystemLineClock clock;
-  return clock;
-}
-
 // What the owner's thread and the engine's thread share; it outlives an
 // engine whose thread had to be let go.
 struct TTransferEngine::TShared {
   mutable std::mutex mutex;
   std::condition_variable ended;
   TTransferStatus status;
-  std::string typed;       // typed bytes not yet taken by the job
-  bool running = false;    // a job's thread works
-  bool abandoned = false;  // the owner has gone: touch nothing of it
+  std::deque<TTransferStatus> endings;  // ended jobs the owner has not taken yet
+  std::string typed;                    // typed bytes not yet taken by the job
+  bool running = false;                 // a job's thread works
+  bool shutDown = false;                // Shutdown has run: nothing starts any more
+  bool abandoned = false;               // the owner has gone: touch nothing of it
   std::atomic<bool> stop{false};
   std::function<void(const TTransferStatus&)> onChanged;
 
   // Under `mutex`.
   void Notify() {
     if (!abandoned && onChanged) onChanged(status);
+  }
+
+  // Under `mutex`: the job has ended, and how stays readable until taken.
+  void EndJob(TJobEnd end, TJobError error) {
+    status.phase = TJobPhase::kIdle;
+    status.end = end;
+    status.error = std::move(error);
+    if (end != TJobEnd::kDone) typed.clear();
+    endings.push_back(status);
+    running = false;
+    Notify();
+    ended.notify_all();
   }
 };
 
@@ -108,14 +112,16 @@ class TTransferEngine::TJob {
         line_(port.LineGeneration()),
         wire_(port.BitsPerSecond()) {}
 
+  // The thread asks for the streaming priority only when it waits in real
+  // time (the system's clock; a test's virtual clock never sleeps).
   void Run() {
+    if (&clock_ == &SystemLineClock()) RaiseStreamPriority();
     try {
       if (kind_ == TJobKind::kImage) {
-        if (!RunImage()) return;  // let go while copying: the owner has gone
+        RunImage();
       } else {
         RunTyped();
       }
-      End(TJobEnd::kDone, {});
     } catch (const TStopped&) {
       End(TJobEnd::kStopped, {});
     } catch (const EImageCopyStopped&) {
@@ -130,24 +136,39 @@ class TTransferEngine::TJob {
   }
 
  private:
-  // False when the owner let the job go while the file was being copied.
-  bool RunImage() {
-    SendCommand(kDownloadCommand.text);
+  void RunImage() {
+    SetPhase(TJobPhase::kCommand);
+    TypeCommand(
+        kDownloadCommand.text, [this](char c) { Send(&c, 1, kErrTransmit); },
+        [this](std::chrono::milliseconds pause) { Pause(pause); });
     Pause(std::chrono::milliseconds(kDownloadDelayMs));
     SetPhase(TJobPhase::kCopying);
-    TImageFile file(fileName_, CopyHooks());
-    if (!BeginSending(file.Size())) return false;
+    TImageFile file = Copy();
+    BeginSending(file.Size());
     char block[kReadBlock];
     for (size_t n = file.Read(block, sizeof block); n > 0; n = file.Read(block, sizeof block)) {
       Send(block, n, kErrTransmit);
     }
     SetPhase(TJobPhase::kDraining);
     Drain();
-    return true;
+    End(TJobEnd::kDone, {});
   }
 
-  // The copy tells how far it got and stops when asked to, or when the
-  // owner has let the job go.
+  // The file's private copy. It stops when the job is asked to stop or its
+  // line ends (the job then fails as on a closed port, without finishing a
+  // copy that would never be sent).
+  TImageFile Copy() {
+    try {
+      return TImageFile(fileName_, CopyHooks());
+    } catch (const EImageCopyStopped&) {
+      CheckStop();
+      CheckLine(kErrTransmit);
+      throw;
+    }
+  }
+
+  // The copy tells how far it got and stops when asked to, when the job's
+  // line has ended, or when the owner has let the job go.
   TImageCopyHooks CopyHooks() {
     TImageCopyHooks hooks;
     hooks.progress = [this](std::uint64_t done, std::uint64_t size) {
@@ -160,36 +181,30 @@ class TTransferEngine::TJob {
         shared_->Notify();
       }
     };
-    hooks.stop = [this] { return shared_->stop.load(); };
+    hooks.stop = [this] { return shared_->stop.load() || LineEnded(); };
     return hooks;
   }
 
   // Typed bytes go out in the order they were queued, until none wait.
   void RunTyped() {
     SetPhase(TJobPhase::kSending);
-    for (std::string bytes = TakeTyped(); !bytes.empty(); bytes = TakeTyped()) {
+    for (std::string bytes = TakeTypedOrEnd(); !bytes.empty(); bytes = TakeTypedOrEnd()) {
       Send(bytes.data(), bytes.size(), kErrWrite);
     }
   }
 
-  std::string TakeTyped() {
+  // The typed bytes waiting; when none wait, the job ends as done in the
+  // same step under the lock, so bytes queued after it start a job of
+  // their own and never wait for the next key.
+  std::string TakeTypedOrEnd() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->abandoned) throw TStopped{};
+    if (shared_->typed.empty()) shared_->EndJob(TJobEnd::kDone, {});
     return std::exchange(shared_->typed, {});
   }
 
-  // The command as SendConsoleCommand types it: a character every 10 ms,
-  // then a carriage return.
-  void SendCommand(std::string_view text) {
-    SetPhase(TJobPhase::kCommand);
-    for (const char c : text) {
-      Send(&c, 1, kErrTransmit);
-      Pause(std::chrono::milliseconds(kCharDelayMs));
-    }
-    Send(&kCarriageReturn, 1, kErrTransmit);
-  }
-
   // Hands the bytes over as the wire makes room (see the pacing in the
-  // header); waits at most the write time-out for one byte while the driver
+  // header); fails after the write time-out for one byte while the driver
   // takes nothing.
   void Send(const char* data, size_t size, const char* situation) {
     size_t done = 0;
@@ -199,7 +214,8 @@ class TTransferEngine::TJob {
       const auto now = clock_.Now();
       const int queued = Queued(now);
       if (queued > kRefillAtQueued) {
-        clock_.SleepFor(wire_.TimeFor(queued - kRefillAtQueued));
+        CheckLine(situation);
+        Wait(wire_.TimeFor(queued - kRefillAtQueued));
         continue;
       }
       const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
@@ -207,14 +223,18 @@ class TTransferEngine::TJob {
         return port_.TransmitOnLine(data + done, std::min(room, size - done), line_, situation);
       });
       if (taken == 0) {
-        if (now - lastTaken > PerByteTimeout()) RaiseComPortError(situation, TimeoutErrorCode());
-        clock_.SleepFor(std::max<nanoseconds>(wire_.TimeFor(1), kMinRetry));
+        if (now - lastTaken > WriteTimeout(1)) RaiseComPortError(situation, TimeoutErrorCode());
+        Wait(std::max<nanoseconds>(wire_.TimeFor(1), kMinRetry));
         continue;
       }
       wire_.Handed(now, taken);
       done += taken;
       lastTaken = now;
-      CountSent(taken, queued + static_cast<int>(taken), now);
+      const int queuedNow = queued + static_cast<int>(taken);
+      CountSent(taken, queuedNow, now);
+      // Straight on to the refill mark, without a second look at the driver.
+      if (done < size && queuedNow > kRefillAtQueued)
+        Wait(wire_.TimeFor(queuedNow - kRefillAtQueued));
     }
   }
 
@@ -222,19 +242,16 @@ class TTransferEngine::TJob {
   // has passed, on the job's line. The queue is read before the line is
   // checked, so a close that emptied it is never taken for a drained line.
   void Drain() {
-    const auto deadline = clock_.Now() + std::chrono::milliseconds(kWriteTimeoutConstantMs) +
-                          std::chrono::milliseconds(kWriteTimeoutPerByteMs) * kOutputQueueSize;
+    const auto deadline = clock_.Now() + WriteTimeout(kOutputQueueSize);
     for (;;) {
       CheckStop();
       const auto now = clock_.Now();
       const int queued = Queued(now);
-      if (OnPort([&] { return port_.LineGeneration(); }) != line_) {
-        RaiseComPortError(kErrTransmit, NotOpenErrorCode());
-      }
+      CheckLine(kErrTransmit);
       CountOnWire(queued, now);
       if (queued == 0) return;
       if (now >= deadline) RaiseComPortError(kErrTransmit, TimeoutErrorCode());
-      clock_.SleepFor(std::min<nanoseconds>(wire_.TimeFor(queued), kWaitSlice));
+      Wait(wire_.TimeFor(queued));
     }
   }
 
@@ -252,14 +269,27 @@ class TTransferEngine::TJob {
     return call();
   }
 
-  static nanoseconds PerByteTimeout() {
-    return std::chrono::milliseconds(kWriteTimeoutConstantMs + kWriteTimeoutPerByteMs);
+  bool LineEnded() const {
+    return OnPort([&] { return port_.LineGeneration(); }) != line_;
   }
 
+  // Fails as on a closed port once the job's line has ended, so a close
+  // is reported within one wait, not when the engine next hands bytes over.
+  void CheckLine(const char* situation) const {
+    if (LineEnded()) RaiseComPortError(situation, NotOpenErrorCode());
+  }
+
+  // Every wait of the engine: never longer than the wait slice, so a stop
+  // is seen within it at every rate.
+  void Wait(nanoseconds duration) { clock_.SleepFor(std::min<nanoseconds>(duration, kWaitSlice)); }
+
+  // The command's pauses, watching the stop and the line.
   void Pause(nanoseconds duration) {
-    for (auto left = duration; left > nanoseconds::zero(); left -= kWaitSlice) {
+    const auto until = clock_.Now() + duration;
+    for (auto now = clock_.Now(); now < until; now = clock_.Now()) {
       CheckStop();
-      clock_.SleepFor(std::min<nanoseconds>(left, kWaitSlice));
+      CheckLine(kErrTransmit);
+      Wait(until - now);
     }
     CheckStop();
   }
@@ -275,9 +305,9 @@ class TTransferEngine::TJob {
   }
 
   // Sending starts once the file is copied, unless the owner has gone.
-  bool BeginSending(std::uint64_t size) {
+  void BeginSending(std::uint64_t size) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (shared_->abandoned) return false;
+    if (shared_->abandoned) throw TStopped{};
     shared_->status.phase = TJobPhase::kSending;
     shared_->status.streaming = true;
     shared_->status.total = size;
@@ -285,7 +315,6 @@ class TTransferEngine::TJob {
     shared_->Notify();
     countingImage_ = true;
     streamStart_ = clock_.Now();
-    return true;
   }
 
   // `queued`: what the driver holds now, as known from just before the
@@ -309,15 +338,11 @@ class TTransferEngine::TJob {
     }
   }
 
+  // An ending after the owner let the job go is nobody's news.
   void End(TJobEnd end, TJobError error) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->status.phase = TJobPhase::kIdle;
-    shared_->status.end = end;
-    shared_->status.error = std::move(error);
-    if (end != TJobEnd::kDone) shared_->typed.clear();
-    shared_->running = false;
-    shared_->Notify();
-    shared_->ended.notify_all();
+    if (!shared_->running) return;  // a typed job that ended as it took nothing
+    shared_->EndJob(end, std::move(error));
   }
 
   std::shared_ptr<TShared> shared_;
@@ -336,7 +361,7 @@ class TTransferEngine::TJob {
 TTransferEngine::TTransferEngine(TComPort& port, TLineClock& clock)
     : port_(port), clock_(clock), shared_(std::make_shared<TShared>()) {}
 
-TTransferEngine::~TTransferEngine() { Shutdown(kShutdownLimit); }
+TTransferEngine::~TTransferEngine() { Shutdown(); }
 
 bool TTransferEngine::Busy() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -348,21 +373,32 @@ bool TTransferEngine::StreamsImage() const {
   return shared_->running && shared_->status.kind == TJobKind::kImage;
 }
 
-void TTransferEngine::StartImage(const std::string& fileName) {
+bool TTransferEngine::StartImage(const std::string& fileName) {
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->running || shared_->shutDown) return false;
+  }
   Launch(TJobKind::kImage, fileName);
+  return true;
 }
 
+// Only the owner's thread starts jobs, so a job found not running here is
+// still not running when Launch starts the next.
 void TTransferEngine::SendTyped(const std::string& bytes) {
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->shutDown) return;
+    if (shared_->running && shared_->status.kind == TJobKind::kImage) return;
     shared_->typed += bytes;
     if (shared_->running) return;  // the running typed job takes them
   }
   Launch(TJobKind::kTyped, {});
 }
 
+// Called while no job runs: the thread joined has ended its job and
+// only returns.
 void TTransferEngine::Launch(TJobKind kind, const std::string& fileName) {
-  JoinFinished();
+  JoinEnded();
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->status = TTransferStatus{};
@@ -374,7 +410,7 @@ void TTransferEngine::Launch(TJobKind kind, const std::string& fileName) {
   thread_ = std::thread([job] { job->Run(); });
 }
 
-void TTransferEngine::JoinFinished() {
+void TTransferEngine::JoinEnded() {
   if (thread_.joinable()) thread_.join();
 }
 
@@ -384,18 +420,21 @@ void TTransferEngine::RequestStop() {
   shared_->typed.clear();
 }
 
-void TTransferEngine::Shutdown(std::chrono::milliseconds limit) {
-  RequestStop();
+void TTransferEngine::Shutdown() {
   std::unique_lock<std::mutex> lock(shared_->mutex);
+  if (shared_->shutDown) return;
+  shared_->shutDown = true;
+  shared_->stop = true;
+  shared_->typed.clear();
   shared_->onChanged = nullptr;
-  if (!shared_->ended.wait_for(lock, limit, [this] { return !shared_->running; })) {
+  if (!shared_->ended.wait_for(lock, kShutdownLimit, [this] { return !shared_->running; })) {
     shared_->abandoned = true;  // stalled in the file system: let it go
     lock.unlock();
     if (thread_.joinable()) thread_.detach();
     return;
   }
   lock.unlock();
-  JoinFinished();
+  JoinEnded();
 }
 
 TTransferStatus TTransferEngine::Status() const {
@@ -403,12 +442,12 @@ TTransferStatus TTransferEngine::Status() const {
   return shared_->status;
 }
 
-TTransferStatus TTransferEngine::TakeStatus() {
+std::optional<TTransferStatus> TTransferEngine::TakeEnding() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  TTransferStatus status = shared_->status;
-  shared_->status.end = TJobEnd::kNone;
-  shared_->status.error = {};
-  return status;
+  if (shared_->endings.empty()) return std::nullopt;
+  TTransferStatus ending = std::move(shared_->endings.front());
+  shared_->endings.pop_front();
+  return ending;
 }
 
 void TTransferEngine::SetOnChanged(std::function<void(const TTransferStatus&)> onChanged) {

@@ -14,34 +14,51 @@
 //    It always takes the larger of the two. So the bytes counted as on the
 //    wire (Status().onWire) agree with what the box has received within
 //    the queue's size, and the rate shown can never exceed the line's.
-//  - An image: the command and its 10 ms character gaps, the 500 ms pause,
-//    then the file is copied into a private snapshot (TImageFile; progress
-//    is shown while copying), then streamed, then drained: the job is done
-//    only once the driver's queue is empty and the last bytes' line time
-//    has passed. "fertig" means the box has it.
+//    The queue is topped up when no more than kRefillAtQueued bytes are
+//    left, and the engine sleeps straight to that mark after handing bytes
+//    over (one wake-up per refill); its thread asks for the scheduling that
+//    streaming threads get (StreamPriority.h), so a wake-up comes in time
+//    on a busy PC where the system grants it.
+//  - An image: the command typed as SendConsoleCommand types it, the
+//    500 ms pause, then the file is copied into a private snapshot
+//    (TImageFile; progress is shown while copying), then streamed, then
+//    drained: the job is done only once the driver's queue is empty and
+//    the last bytes' line time has passed. "fertig" means the box has it.
 //  - The line is the line the job started on (TComPort::LineGeneration):
 //    a close, a hang-up, a port or rate change ends the job with the
 //    design's error for a closed port, before or during the drain alike.
-//  - Stop: RequestStop() is seen within one short wait (a few ms at most)
-//    while streaming; the job then ends as stopped, quietly.
-//  - Shutdown(): stops and waits for the thread, at most `limit`. Only a
-//    copy stalled in the file system can outlast it; the thread is then
-//    let go, touches neither the port nor the owner again, and ends when
-//    its read returns (or with the process).
+//  - Stop: no wait of the engine is longer than the wait slice
+//    (kWaitSliceMs), at every rate, so RequestStop() is seen within one
+//    slice; the job then ends as stopped, quietly.
+//  - Whole state changes: a typed job takes its last queued bytes and ends
+//    in one step under the lock, so bytes queued after that start a job of
+//    their own; a job's ending (done, stopped, failed) stays readable until
+//    the owner takes it (TakeEnding), whatever starts meanwhile; and a job
+//    is started only while none runs: nothing ever waits for a running
+//    job on the owner's thread, except Shutdown.
+//  - Shutdown(): stops and waits for the thread, at most kShutdownLimit,
+//    once; later calls return at once and nothing starts any more. Only a
+//    copy stalled in the file system can outlast the limit; the thread is
+//    then let go, touches neither the port nor the owner again, and ends
+//    when its read returns (or with the process).
 //
 // Threads meet at the engine's own state, under its mutex: the owner's
-// thread starts jobs and reads Status(); the OnChanged handler is called on
-// the engine's thread with the status (at most a few times a second and
-// when a job ends), under that mutex: it must not call the engine, only
-// get the owner's thread to look (post an event).
+// thread starts jobs and reads Status() and the endings; the OnChanged
+// handler is called on the engine's thread with the status (at most a few
+// times a second and when a job ends), under that mutex: it must not call
+// the engine, only get the owner's thread to look (post an event).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "serial/LineClock.h"
 
 namespace vorlix {
 
@@ -50,21 +67,11 @@ class TComPort;
 inline constexpr int kDownloadDelayMs = 500;  // after the command, before the image
 inline constexpr int kBitsPerFrame = 10;      // start bit, 8 data bits, stop bit
 // The engine hands the driver more when no more than this is queued, so a
-// late wake-up still finds bytes on the wire.
+// wake-up that late still finds bytes on the wire (2.8 ms of line at
+// 115200 baud, 1.25 ms at 256000; see StreamPriority.h for what keeps the
+// engine's wake-ups that prompt on a busy PC).
 inline constexpr int kRefillAtQueued = 32;
 inline constexpr int kStatusIntervalMs = 200;  // OnChanged at most this often while streaming
-
-// The engine's time: the system's steady clock in the program, a virtual
-// clock in tests, so the pacing is checked without real waits.
-class TLineClock {
- public:
-  using TimePoint = std::chrono::steady_clock::time_point;
-  virtual ~TLineClock() = default;
-  virtual TimePoint Now() = 0;
-  virtual void SleepFor(std::chrono::nanoseconds duration) = 0;
-};
-
-TLineClock& SystemLineClock();
 
 // How a job failed, as plain values, so it crosses from the engine's thread
 // to the owner's as data: Raise() throws it again as the error it was (an
@@ -94,37 +101,42 @@ struct TTransferStatus {
   std::uint64_t onWire = 0;      // of those, the bytes that have left the PC
   bool streaming = false;        // the copy is done: the image's bytes go out (or went)
   double streamSeconds = 0;      // since the image's first byte was handed over
-  TJobEnd end = TJobEnd::kNone;  // how the last job ended, until the next starts
+  TJobEnd end = TJobEnd::kNone;  // how the job ended (kNone while it runs)
   TJobError error;               // its failure, when it failed
 };
 
 class TTransferEngine {
  public:
   explicit TTransferEngine(TComPort& port, TLineClock& clock = SystemLineClock());
-  ~TTransferEngine();  // Shutdown(kShutdownLimit)
+  ~TTransferEngine();  // Shutdown()
   TTransferEngine(const TTransferEngine&) = delete;
   TTransferEngine& operator=(const TTransferEngine&) = delete;
 
-  static constexpr auto kShutdownLimit = std::chrono::milliseconds(800);
+  static constexpr auto kShutdownLimit = std::chrono::milliseconds(500);
 
-  // True while a job runs or typed bytes wait to be sent.
+  // True while a job runs.
   bool Busy() const;
   // True while an image job runs.
   bool StreamsImage() const;
-  // Starts an image job on the port's current line; must not be Busy().
-  void StartImage(const std::string& fileName);
+  // Starts an image job on the port's current line. While a job runs (or
+  // after Shutdown) it starts nothing and returns false: the caller
+  // refuses, nothing waits.
+  bool StartImage(const std::string& fileName);
   // Queues typed bytes; they go out in order, after those queued before.
-  // Must not be called while an image job runs.
+  // Ignored while an image job runs and after Shutdown (the caller
+  // refuses those first).
   void SendTyped(const std::string& bytes);
   // Asks the running job to stop and drops typed bytes not yet sent.
   void RequestStop();
-  // RequestStop(), then waits for the thread at most `limit`.
-  void Shutdown(std::chrono::milliseconds limit);
+  // RequestStop(), then waits for the thread at most kShutdownLimit. The
+  // first call does that; later ones return at once. Nothing starts after it.
+  void Shutdown();
 
+  // The running job's status, or the last job's as it ended.
   TTransferStatus Status() const;
-  // Status(), and forgets how the last job ended (end, error): each end is
-  // taken once.
-  TTransferStatus TakeStatus();
+  // The oldest job ending the owner has not taken yet (its last status,
+  // end set), and forgets it; nothing when every ending was taken.
+  std::optional<TTransferStatus> TakeEnding();
   // Called on the engine's thread when the status is worth a look.
   void SetOnChanged(std::function<void(const TTransferStatus&)> onChanged);
 
@@ -133,7 +145,7 @@ class TTransferEngine {
   class TJob;
 
   void Launch(TJobKind kind, const std::string& fileName);
-  void JoinFinished();
+  void JoinEnded();
 
   TComPort& port_;
   TLineClock& clock_;

@@ -6,6 +6,7 @@
 // error number. A backend never shows anything and never retries.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,6 +21,14 @@ inline constexpr int kOutputQueueSize = 128;  // bytes queued for the line at mo
 inline constexpr int kWriteTimeoutPerByteMs = 100;
 inline constexpr int kWriteTimeoutConstantMs = 1000;
 inline constexpr int kWaitSliceMs = 20;  // a waiting write looks again at least this often
+
+// How long a write of `bytes` bytes may wait for the line to take them: the
+// line's write time-out (100 ms a byte plus 1000 ms). The port's waiting
+// writes and the transfer engine both judge by it.
+constexpr std::chrono::milliseconds WriteTimeout(std::size_t bytes) {
+  return std::chrono::milliseconds(kWriteTimeoutConstantMs +
+                                   kWriteTimeoutPerByteMs * static_cast<long long>(bytes));
+}
 
 class TComBackend {
  public:

@@ -1,7 +1,6 @@
 #include "serial/TComPort.h"
 
 #include <chrono>
-#include <thread>
 
 #include "serial/EComPort.h"
 
@@ -9,15 +8,13 @@ namespace vorlix {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long a write waiting for room sleeps before it looks again.
 constexpr auto kRoomPoll = std::chrono::milliseconds(1);
 
 }  // namespace
 
-TComPort::TComPort(std::unique_ptr<TComBackend> backend)
-    : backend_(std::move(backend)), port_(DefaultComPortName()) {}
+TComPort::TComPort(std::unique_ptr<TComBackend> backend, TLineClock& clock)
+    : backend_(std::move(backend)), clock_(clock), port_(DefaultComPortName()) {}
 
 TComPort::~TComPort() {
   std::lock_guard<std::mutex> lock(backendMutex_);
@@ -100,16 +97,14 @@ void TComPort::WriteStr(const std::string& bytes) {
 }
 
 // Hands the bytes over as the driver makes room, within the write time-out
-// for their number (100 ms a byte plus 1000 ms).
+// for their number.
 void TComPort::WaitForRoom(const char* data, size_t size, const char* situation) {
   const std::uint64_t line = LineGeneration();
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs +
-                                               kWriteTimeoutPerByteMs * static_cast<long>(size));
+  const auto deadline = clock_.Now() + WriteTimeout(size);
   size_t done = TransmitOnLine(data, size, line, situation);
   while (done < size) {
-    if (Clock::now() >= deadline) RaiseComPortError(situation, TimeoutErrorCode());
-    std::this_thread::sleep_for(kRoomPoll);
+    if (clock_.Now() >= deadline) RaiseComPortError(situation, TimeoutErrorCode());
+    clock_.SleepFor(kRoomPoll);
     done += TransmitOnLine(data + done, size - done, line, situation);
   }
 }

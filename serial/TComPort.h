@@ -33,12 +33,15 @@
 
 #include "serial/BaudRates.h"
 #include "serial/ComBackend.h"
+#include "serial/LineClock.h"
 
 namespace vorlix {
 
 class TComPort {
  public:
-  explicit TComPort(std::unique_ptr<TComBackend> backend = CreatePlatformComBackend());
+  // `clock` times the waiting writes (TransmitChar, WriteStr).
+  explicit TComPort(std::unique_ptr<TComBackend> backend = CreatePlatformComBackend(),
+                    TLineClock& clock = SystemLineClock());
   ~TComPort();  // closes the port
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
@@ -107,6 +110,7 @@ class TComPort {
   static constexpr int kMaxChunksOnClose = 4;
 
   std::unique_ptr<TComBackend> backend_;
+  TLineClock& clock_;
   mutable std::mutex backendMutex_;  // backend calls from the UI and the streaming thread
   std::string port_;
   TBaudRate baudRate_ = TBaudRate::br9600;

@@ -1,6 +1,5 @@
 #include "terminal/TComTerminal.h"
 
-#include <QClipboard>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -13,10 +12,10 @@
 #include <QStyleHints>
 #include <algorithm>
 #include <chrono>
-#include <optional>
 
+#include "clipboard/EClipboardException.h"
 #include "terminal/TComTerminalAccessible.h"
-#include "text/Cp1252.h"
+#include "terminal/TTermPaste.h"
 
 namespace vorlix {
 
@@ -40,53 +39,10 @@ QFont TerminalFont() {
   return font;
 }
 
-std::optional<TTermKey> CursorKey(int key) {
-  switch (key) {
-    case Qt::Key_Up:
-      return TTermKey::kUp;
-    case Qt::Key_Down:
-      return TTermKey::kDown;
-    case Qt::Key_Right:
-      return TTermKey::kRight;
-    case Qt::Key_Left:
-      return TTermKey::kLeft;
-    case Qt::Key_Home:
-      return TTermKey::kHome;
-    case Qt::Key_Backtab:  // Shift+Tab
-      return TTermKey::kBackTab;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Keys whose byte does not depend on the platform's key text.
-std::optional<char32_t> ControlKeyChar(int key) {
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return U'\r';
-    case Qt::Key_Backspace:
-      return U'\x08';
-    case Qt::Key_Tab:
-      return U'\t';
-    case Qt::Key_Escape:
-      return U'\x1b';
-    default:
-      return std::nullopt;
-  }
-}
-
 std::int64_t SteadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool IsWordChar(char32_t c) {
-  if (c == U' ') return false;
-  for (const char32_t* d = TComTerminal::kWordDelimiters; *d != 0; ++d)
-    if (*d == c) return false;
-  return true;
 }
 
 }  // namespace
@@ -124,57 +80,21 @@ TComTerminal::~TComTerminal() = default;
 void TComTerminal::ReceiveChunk(const std::string& chunk) {
   if (OnStrRecieved) OnStrRecieved(this, chunk);
   if (DisplayPending()) {
-    queued_ += chunk;  // behind what still waits
+    intake_.Take(chunk);  // behind what still waits; the zero timer runs
     return;
   }
-  const std::size_t done = FeedWithinBudget(chunk.data(), chunk.size());
-  if (done < chunk.size()) {
-    queued_.assign(chunk, done);
-    queuedDone_ = 0;
-    displayTimer_.start();
-  }
+  if (intake_.Take(chunk)) displayTimer_.start();
   ScheduleRepaint();
 }
 
-// Feeds whole slices until `size` bytes are fed or the budget is spent
-// (at least one slice); returns the bytes fed.
-std::size_t TComTerminal::FeedWithinBudget(const char* data, std::size_t size) {
-  if (size <= kDisplaySliceBytes) {  // one slice: no need to ask the clock
-    model_.Feed(data, size);
-    return size;
-  }
-  const std::int64_t start = WorkClock();
-  std::size_t done = 0;
-  do {
-    const std::size_t slice = std::min(kDisplaySliceBytes, size - done);
-    model_.Feed(data + done, slice);
-    done += slice;
-  } while (done < size && WorkClock() - start < kDisplayBudgetMs);
-  return done;
-}
-
-// Runs on the zero timer: the next budget's worth of waiting bytes. What
-// is done is dropped from the queue once it is large, so a long flood does
-// not keep every byte it brought.
+// Runs on the zero timer: the next budget's worth of waiting bytes.
 void TComTerminal::DisplayQueued() {
-  queuedDone_ += FeedWithinBudget(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
-  if (!DisplayPending()) {
-    queued_.clear();
-    queuedDone_ = 0;
-  } else {
-    if (queuedDone_ >= kQueueCompactBytes) {
-      queued_.erase(0, queuedDone_);
-      queuedDone_ = 0;
-    }
-    displayTimer_.start();
-  }
+  if (intake_.Continue()) displayTimer_.start();
   ScheduleRepaint();
 }
 
 void TComTerminal::FlushDisplay() {
-  if (DisplayPending()) model_.Feed(queued_.data() + queuedDone_, queued_.size() - queuedDone_);
-  queued_.clear();
-  queuedDone_ = 0;
+  intake_.Flush();
   displayTimer_.stop();
   repaintTimer_.stop();
   ApplyDamage();
@@ -275,43 +195,58 @@ void TComTerminal::paintEvent(QPaintEvent* event) {
                            : hasFocus()            ? TTermCaret::kBlock
                                                    : TTermCaret::kOutline;
   const int top = TopLine();
-  const auto firstLine = static_cast<std::int64_t>(model_.ScrollbackDropped()) + top;
+  const std::int64_t firstLine = lines_.FirstLine() + top;
   for (int viewRow = area.top() / cellHeight; viewRow <= area.bottom() / cellHeight; ++viewRow) {
     const int row = top + viewRow - screenStart;  // model row numbering
     if (row >= model_.Rows()) break;
     model_.CopyRow(row, rowBuffer_);
-    MarkSelection(firstLine + viewRow, rowBuffer_);
+    selection_.Mark(firstLine + viewRow, rowBuffer_);
     painter_.PaintRow(painter, QPoint(-horizontalScrollBar()->value(), viewRow * cellHeight),
                       rowBuffer_, row == cursor.row ? cursor.col : -1, caret, model_.LineSize(row));
   }
 }
 
 void TComTerminal::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  if (ScrollByKey(*event) || MoveFocusByKey(*event) || ClipboardByKey(*event)) return;
-  if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
-    event->ignore();  // left to the window's shortcuts
-    return;
+  const TTermKeyPress press = TermKeyPress(*event);
+  if (press.action == TTermKeyAction::kNone) {
+    event->ignore();  // left to the window
+  } else if (!ActOnKey(press) && SendAllowed()) {
+    SendKey(press);
+    ScrollToBottom();
   }
-  const bool sends =
-      CursorKey(event->key()) || ControlKeyChar(event->key()) || !event->text().isEmpty();
-  if (!sends) {
-    event->ignore();
-    return;
-  }
-  if (!SendAllowed()) return;
-  SendKey(*event);
-  ScrollToBottom();
 }
 
-// Sends what a key that sends stands for (see the header).
-void TComTerminal::SendKey(const QKeyEvent& event) {
-  if (const std::optional<TTermKey> key = CursorKey(event.key())) {
-    model_.SendKey(*key);
-  } else if (const std::optional<char32_t> c = ControlKeyChar(event.key())) {
-    model_.SendChar(*c);
+// Does what a key that does not send stands for; false for one that sends.
+bool TComTerminal::ActOnKey(const TTermKeyPress& press) {
+  switch (press.action) {
+    case TTermKeyAction::kScrollPageUp:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+      return true;
+    case TTermKeyAction::kScrollPageDown:
+      verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      return true;
+    case TTermKeyAction::kFocusNext:
+    case TTermKeyAction::kFocusPrevious:
+      QAbstractScrollArea::focusNextPrevChild(press.action == TTermKeyAction::kFocusNext);
+      return true;
+    case TTermKeyAction::kCopy:
+      CopySelection(TClipboardSource::kClipboard);
+      return true;
+    case TTermKeyAction::kPaste:
+      PasteFrom(TClipboardSource::kClipboard);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TComTerminal::SendKey(const TTermKeyPress& press) {
+  if (press.action == TTermKeyAction::kSendKey) {
+    model_.SendKey(press.key);
+  } else if (press.action == TTermKeyAction::kSendChar) {
+    model_.SendChar(press.ch);
   } else {
-    SendText(event.text());
+    SendText(press.text);
   }
 }
 
@@ -327,45 +262,10 @@ void TComTerminal::SendText(const QString& text) {
   for (const char32_t c : text.toUcs4()) model_.SendChar(c);
 }
 
-bool TComTerminal::ScrollByKey(const QKeyEvent& event) {
-  if (event.modifiers() != Qt::ShiftModifier) return false;
-  if (event.key() == Qt::Key_PageUp) {
-    verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
-  } else if (event.key() == Qt::Key_PageDown) {
-    verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Tab is a key for the box, not a way out of the view (Ctrl+Tab is).
 bool TComTerminal::focusNextPrevChild(bool) { return false; }
 
-// Ctrl+Tab and Ctrl+Shift+Tab (which arrives as Backtab) leave the view.
-bool TComTerminal::MoveFocusByKey(const QKeyEvent& event) {
-  const bool tab = event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
-  if (!tab || !(event.modifiers() & Qt::ControlModifier)) return false;
-  const bool next = event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);
-  QAbstractScrollArea::focusNextPrevChild(next);
-  return true;
-}
-
-bool TComTerminal::ClipboardByKey(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (modifiers == ctrlShift && event.key() == Qt::Key_C) {
-    const QString text = SelectedText();
-    if (!text.isEmpty()) clipboard->setText(text);
-  } else if ((modifiers == ctrlShift && event.key() == Qt::Key_V) ||
-             (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert)) {
-    PasteFrom(TClipboardSource::kClipboard);
-  } else {
-    return false;
-  }
-  return true;
-}
+// ---- paste
 
 TClipboardReader& TComTerminal::ClipboardReader() {
   if (!clipboardReader_) SetClipboardReader(MakeClipboardReader());
@@ -405,40 +305,47 @@ void TComTerminal::Paste(const QString& text) {
 }
 
 void TComTerminal::SendPasted(const QString& text) {
-  if (text.size() > kMaxPasteChars) {
+  const TTermPaste paste = EncodePaste(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  if (paste.tooLong) {
     if (OnPasteRefused) OnPasteRefused(QString::fromUtf8(kPasteTooLongText));
     return;
   }
-  std::string bytes;
-  bool afterCr = false;
-  for (const char32_t c : text.toUcs4()) {
-    if (c == U'\n' && afterCr) {
-      afterCr = false;  // the LF of a CR LF: the CR went already
-      continue;
-    }
-    afterCr = c == U'\r';
-    if (c == U'\r' || c == U'\n') {
-      bytes += '\r';
-    } else if (const int byte = UnicodeToCp1252(c); byte >= 0) {
-      bytes += static_cast<char>(byte);
-    }
-  }
-  if (bytes.empty()) return;
-  if (OnSendBytes) OnSendBytes(bytes);
+  if (paste.bytes.empty()) return;
+  if (OnSendBytes) OnSendBytes(paste.bytes);
   ScrollToBottom();
 }
 
-// ---- selection
+// ---- copy and selection
+
+void TComTerminal::SetClipboardWriter(std::unique_ptr<TClipboardWriter> writer) {
+  clipboardWriter_ = std::move(writer);
+}
+
+// Ctrl+Shift+C with nothing selected leaves the clipboard alone; the
+// primary selection takes what a selection made, whatever it is.
+void TComTerminal::CopySelection(TClipboardSource target) {
+  const QString text = SelectedText();
+  if (target == TClipboardSource::kClipboard && text.isEmpty()) return;
+  if (!clipboardWriter_) clipboardWriter_ = MakeClipboardWriter();
+  try {
+    clipboardWriter_->Write(target, text, *this);
+  } catch (const EClipboardException& error) {
+    if (OnCopyRefused) OnCopyRefused(QString::fromUtf8(error.what()));
+  }
+}
+
+QString TComTerminal::SelectedText() const {
+  const std::u32string text = selection_.Text(lines_);
+  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The cell under a point; on a double-width or double-height row the
 // cells are twice as wide.
 TTermSelectionPos TComTerminal::CellAt(QPoint viewportPos) const {
   const int viewRow = std::clamp(viewportPos.y() / painter_.CellHeight(), 0, VisibleRows() - 1);
-  const auto dropped = static_cast<std::int64_t>(model_.ScrollbackDropped());
-  const std::int64_t lastLine = dropped + model_.ScrollbackSize() + model_.Rows() - 1;
-  const std::int64_t line = std::min<std::int64_t>(dropped + TopLine() + viewRow, lastLine);
-  const int modelRow = static_cast<int>(line - dropped - model_.ScrollbackSize());
-  const int cellWidth = model_.LineSize(modelRow) == TTermLineSize::kNormal
+  const std::int64_t line = std::min(lines_.FirstLine() + TopLine() + viewRow, lines_.LastLine());
+  const int cellWidth = model_.LineSize(lines_.RowOf(line)) == TTermLineSize::kNormal
                             ? painter_.CellWidth()
                             : 2 * painter_.CellWidth();
   const int col = std::clamp((viewportPos.x() + horizontalScrollBar()->value()) / cellWidth, 0,
@@ -454,25 +361,27 @@ void TComTerminal::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
   const TTermSelectionPos at = CellAt(event->position().toPoint());
-  const bool tripleClick =
-      doubleClicked_ && at == doubleClickAt_ &&
-      event->timestamp() - doubleClickTime_ <=
-          static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  const bool tripleClick = TripleClick(at, event->timestamp());
   doubleClicked_ = false;
   if (tripleClick) {
     SelectWordOrLine(at, true);
-    return;
+  } else if (selection_.Press(at)) {
+    viewport()->update();
   }
-  ClearSelection();
-  anchor_ = extent_ = at;
-  selecting_ = true;
+}
+
+// A press at the cell of the last double click, within the double-click
+// interval after it.
+bool TComTerminal::TripleClick(TTermSelectionPos at, std::uint64_t timestamp) const {
+  const auto interval =
+      static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  return doubleClicked_ && at == doubleClickAt_ && timestamp - doubleClickTime_ <= interval;
 }
 
 // Qt sends press, release, double click, release for a double click.
 void TComTerminal::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const TTermSelectionPos at = CellAt(event->position().toPoint());
-  selecting_ = false;
   doubleClicked_ = true;
   doubleClickAt_ = at;
   doubleClickTime_ = event->timestamp();
@@ -482,87 +391,27 @@ void TComTerminal::mouseDoubleClickEvent(QMouseEvent* event) {
 // Selects the word at `at` (nothing on a blank or delimiter) or its whole
 // line, and hands the text to the primary selection.
 void TComTerminal::SelectWordOrLine(TTermSelectionPos at, bool wholeLine) {
-  const std::vector<TTermCell> cells = LineCells(at.line);
-  int first = 0;
-  int last = static_cast<int>(cells.size()) - 1;
-  if (!wholeLine) {
-    if (!IsWordChar(cells[static_cast<std::size_t>(at.col)].ch)) return;
-    first = last = at.col;
-    while (first > 0 && IsWordChar(cells[static_cast<std::size_t>(first - 1)].ch)) --first;
-    while (last + 1 < static_cast<int>(cells.size()) &&
-           IsWordChar(cells[static_cast<std::size_t>(last + 1)].ch))
-      ++last;
+  if (wholeLine) {
+    selection_.SelectLine(at.line, model_.Columns());
+  } else if (!selection_.SelectWord(at, lines_)) {
+    return;
   }
-  anchor_ = {at.line, first};
-  extent_ = {at.line, last};
-  hasSelection_ = true;
-  selecting_ = false;
   viewport()->update();
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
-}
-
-// The cells of `line` (counted from the first line ever received).
-std::vector<TTermCell> TComTerminal::LineCells(std::int64_t line) const {
-  const auto screenStart =
-      static_cast<std::int64_t>(model_.ScrollbackDropped()) + model_.ScrollbackSize();
-  std::vector<TTermCell> cells(static_cast<std::size_t>(model_.Columns()));
-  model_.CopyRow(static_cast<int>(line - screenStart), cells);
-  return cells;
+  CopySelection(TClipboardSource::kPrimary);
 }
 
 void TComTerminal::mouseMoveEvent(QMouseEvent* event) {
-  if (!selecting_) return;
-  const TTermSelectionPos at = CellAt(event->position().toPoint());
-  if (at == extent_ && hasSelection_) return;
-  extent_ = at;
-  hasSelection_ = hasSelection_ || at != anchor_;
-  viewport()->update();
+  if (selection_.Dragging() && selection_.DragTo(CellAt(event->position().toPoint()))) {
+    viewport()->update();
+  }
 }
 
 // A drag hands its text to the primary selection; a plain click selects
 // nothing.
 void TComTerminal::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !selecting_) return;
-  selecting_ = false;
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (hasSelection_ && clipboard->supportsSelection())
-    clipboard->setText(SelectedText(), QClipboard::Selection);
-}
-
-void TComTerminal::ClearSelection() {
-  if (hasSelection_) viewport()->update();
-  hasSelection_ = false;
-}
-
-// Shows the selected cells of `line` in reverse video.
-void TComTerminal::MarkSelection(std::int64_t line, std::span<TTermCell> cells) const {
-  if (!hasSelection_) return;
-  const auto [first, last] = std::minmax(anchor_, extent_);
-  if (line < first.line || line > last.line) return;
-  const int from = line == first.line ? first.col : 0;
-  const int to = line == last.line ? last.col : static_cast<int>(cells.size()) - 1;
-  for (int col = from; col <= to; ++col) cells[static_cast<std::size_t>(col)].attrs ^= kTermReverse;
-}
-
-QString TComTerminal::SelectedText() const {
-  if (!hasSelection_) return {};
-  const auto [first, last] = std::minmax(anchor_, extent_);
-  const auto firstKept = static_cast<std::int64_t>(model_.ScrollbackDropped());
-  const std::int64_t screenStart = firstKept + model_.ScrollbackSize();
-  std::vector<TTermCell> cells(static_cast<std::size_t>(model_.Columns()));
-  std::u32string text;
-  for (std::int64_t line = std::max(first.line, firstKept); line <= last.line; ++line) {
-    model_.CopyRow(static_cast<int>(line - screenStart), cells);
-    const int from = line == first.line ? first.col : 0;
-    const int to = line == last.line ? last.col : model_.Columns() - 1;
-    std::u32string part;
-    for (int col = from; col <= to; ++col) part += cells[static_cast<std::size_t>(col)].ch;
-    part.erase(part.find_last_not_of(U' ') + 1);
-    if (line > std::max(first.line, firstKept)) text += U'\n';
-    text += part;
+  if (event->button() == Qt::LeftButton && selection_.Release()) {
+    CopySelection(TClipboardSource::kPrimary);
   }
-  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void TComTerminal::focusInEvent(QFocusEvent* event) {

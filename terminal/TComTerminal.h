@@ -4,6 +4,14 @@
 // (ReceiveChunk) and takes the bytes it wants sent (OnSendBytes), and
 // decides itself whether they go out.
 //
+// Its parts: the widget takes the events and paints; what it does with
+// them is in units of their own, all but the last two without widgets:
+// the emulation (TTermModel), the received bytes' way into it
+// (TTermIntake), what the mouse selected (TTermSelection), the bytes a
+// paste becomes (TTermPaste), the key table (TTermKeys), and the painting
+// of rows (TTermPainter, with TTermGlyphs). The clipboard is clipboard/'s
+// (TClipboardReader, TClipboardWriter).
+//
 // How it works: a TTermModel does the emulation; the view only paints and
 // forwards keys. A received chunk goes to OnStrRecieved at once, whole;
 // the model then takes it in slices of kDisplaySliceBytes for at most
@@ -21,27 +29,32 @@
 // scrollback lines are dropped) until the user scrolls back to the bottom
 // or types a key, which brings the view back to the bottom.
 //
-// Keys while the view has focus: a typed character goes out as its
-// Windows-1252 byte (characters the code page lacks are not sent); Enter
-// sends "\r" only, Backspace "\x08", Tab "\t", Shift+Tab "\x1b[Z", Escape
-// "\x1b"; the arrow keys and Home send the terminal's cursor-key sequences
-// (normal or application cursor mode, as the box has set it).
-// Shift+PageUp/PageDown scroll the view by a page. There is no local echo.
-// Tab stays a key for the box; Ctrl+Tab and Ctrl+Shift+Tab move the focus
-// to the next and previous control instead. Before a key or a paste does
-// anything, MaySend is asked; when it says no, nothing is read or sent.
+// Keys while the view has focus (the table is TTermKeys.h): a typed
+// character goes out as its Windows-1252 byte (characters the code page
+// lacks are not sent); Enter sends "\r" only, Backspace "\x08", Tab "\t",
+// Shift+Tab "\x1b[Z", Escape "\x1b"; the arrow keys and Home send the
+// terminal's cursor-key sequences (normal or application cursor mode, as
+// the box has set it). Shift+PageUp/PageDown scroll the view by a page.
+// There is no local echo. Tab stays a key for the box; Ctrl+Tab and
+// Ctrl+Shift+Tab move the focus to the next and previous control instead.
+// Before a key or a paste does anything, MaySend is asked; when it says
+// no, nothing is read or sent.
 //
 // Copy and paste, as in other terminals: dragging with the left button
 // selects, a double click selects a word (a run of characters other than
-// blanks and kWordDelimiters), a triple click the whole line; the selection
-// shows in reverse video and its text goes to the X primary selection
-// where the platform has one. Ctrl+Shift+C copies the selection to the
-// clipboard. Ctrl+Shift+V and Shift+Insert paste the clipboard, a middle
-// click the primary selection: pasted text goes out through OnSendBytes as
-// typed text would (Windows-1252 bytes, characters the code page lacks
-// left out, every line end "\r\n", "\n" or "\r" as one "\r"), in one
-// piece. A text longer than kMaxPasteChars is refused as a whole: nothing
-// is sent and OnPasteRefused gets kPasteTooLongText, for the owner to show.
+// blanks and kWordDelimiters), a triple click the whole line (the rules are
+// TTermSelection's); the selection shows in reverse video and its text
+// goes to the X primary selection where the platform has one. Ctrl+Shift+C
+// copies the selection to the clipboard (TClipboardWriter); when the
+// clipboard cannot take it (another program keeps it locked, on Windows)
+// OnCopyRefused gets the clipboard's error text, for the owner to show,
+// and the clipboard keeps what it held. Ctrl+Shift+V and Shift+Insert
+// paste the clipboard, a middle click the primary selection: pasted text
+// goes out through OnSendBytes as typed text would (Windows-1252 bytes,
+// characters the code page lacks left out, every line end "\r\n", "\n" or
+// "\r" as one "\r"; TTermPaste.h), in one piece. A text longer than
+// kMaxPasteChars is refused as a whole: nothing is sent and OnPasteRefused
+// gets kPasteTooLongText, for the owner to show.
 // The clipboard is read without blocking the window (TClipboardReader): the
 // view asks, and the paste happens when the answer comes, within
 // kClipboardDeadlineMs on X11 and Windows. MaySend is asked before the read
@@ -70,17 +83,16 @@
 #include <string>
 #include <vector>
 
-#include "terminal/TClipboardReader.h"
+#include "clipboard/TClipboardReader.h"
+#include "clipboard/TClipboardWriter.h"
+#include "terminal/TTermIntake.h"
+#include "terminal/TTermKeys.h"
 #include "terminal/TTermModel.h"
+#include "terminal/TTermModelLines.h"
 #include "terminal/TTermPainter.h"
+#include "terminal/TTermSelection.h"
 
 namespace vorlix {
-
-struct TTermSelectionPos {
-  std::int64_t line = 0;
-  int col = 0;
-  auto operator<=>(const TTermSelectionPos&) const = default;
-};
 
 class TComTerminal : public QAbstractScrollArea {
   Q_OBJECT
@@ -94,11 +106,11 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr int kFontPixelSize = 11;
   static constexpr int kRepaintIntervalMs = 20;
   // Received bytes are interpreted in slices of this size, for at most
-  // kDisplayBudgetMs per event pass.
-  static constexpr std::size_t kDisplaySliceBytes = 256;
-  static constexpr int kDisplayBudgetMs = 10;
+  // kDisplayBudgetMs per event pass (TTermIntake.h).
+  static constexpr std::size_t kDisplaySliceBytes = TTermIntake::kSliceBytes;
+  static constexpr int kDisplayBudgetMs = TTermIntake::kBudgetMs;
   // Interpreted bytes are dropped from the waiting queue beyond this.
-  static constexpr std::size_t kQueueCompactBytes = 65536;
+  static constexpr std::size_t kQueueCompactBytes = TTermIntake::kCompactBytes;
   // Longest text a paste sends (under 6 s on the line at 115200 baud); a
   // longer one is refused whole, before it is converted or sent.
   static constexpr qsizetype kMaxPasteChars = static_cast<qsizetype>(vorlix::kMaxPasteChars);
@@ -109,7 +121,7 @@ class TComTerminal : public QAbstractScrollArea {
   static constexpr const char* kPasteNoAnswerText =
       "Die Zwischenablage antwortet nicht: nichts eingefügt";
   // Characters that end a word for a double click, besides blanks.
-  static constexpr const char32_t* kWordDelimiters = U"()[]{}<>'\"`,;|";
+  static constexpr const char32_t* kWordDelimiters = TTermSelection::kWordDelimiters;
 
   explicit TComTerminal(QWidget* parent = nullptr);
   ~TComTerminal() override;
@@ -127,6 +139,10 @@ class TComTerminal : public QAbstractScrollArea {
   // Raised with the final (German) text when a paste is refused for its
   // size or because the clipboard gave no answer; the owner shows it.
   std::function<void(const QString& message)> OnPasteRefused;
+  // Raised with the clipboard's error text (EClipboardException) when a
+  // copy cannot reach the clipboard; the owner shows it. The error never
+  // unwinds through Qt's event handling.
+  std::function<void(const QString& message)> OnCopyRefused;
   // Milliseconds from any fixed point; the display's time budget is
   // measured with it. Tests set it to make the slicing deterministic.
   std::function<std::int64_t()> WorkClock;
@@ -136,7 +152,7 @@ class TComTerminal : public QAbstractScrollArea {
   // slices, see above) and schedules a repaint.
   void ReceiveChunk(const std::string& chunk);
   // True while received bytes wait to be interpreted.
-  bool DisplayPending() const { return queuedDone_ < queued_.size(); }
+  bool DisplayPending() const { return intake_.Pending(); }
   // Interprets every waiting byte now and asks for the repaint of what
   // changed, without waiting for the timers (benchmarks and tests, so a
   // render does not depend on the clock).
@@ -168,6 +184,12 @@ class TComTerminal : public QAbstractScrollArea {
   void SetClipboardReader(std::unique_ptr<TClipboardReader> reader);
   // True while a paste waits for the clipboard's answer.
   bool PastePending() const { return pastePending_; }
+  // The writer copies go through; made by MakeClipboardWriter on the first
+  // copy unless set before (tests set a fake).
+  void SetClipboardWriter(std::unique_ptr<TClipboardWriter> writer);
+
+  // The painter, for tests that look at what it keeps.
+  const TTermPainter& Painter() const { return painter_; }
 
   QSize sizeHint() const override;
 
@@ -185,54 +207,46 @@ class TComTerminal : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  std::size_t FeedWithinBudget(const char* data, std::size_t size);
   void DisplayQueued();
   void ScheduleRepaint();
   bool SendAllowed() const { return !MaySend || MaySend(); }
-  void SendKey(const QKeyEvent& event);
+  bool ActOnKey(const TTermKeyPress& press);
+  void SendKey(const TTermKeyPress& press);
+  void SendText(const QString& text);
   TClipboardReader& ClipboardReader();
   void PasteFrom(TClipboardSource source);
   void TakeClipboardAnswer(const TClipboardAnswer& answer);
   void SendPasted(const QString& text);
+  void CopySelection(TClipboardSource target);
+  bool TripleClick(TTermSelectionPos at, std::uint64_t timestamp) const;
   void SelectWordOrLine(TTermSelectionPos at, bool wholeLine);
-  std::vector<TTermCell> LineCells(std::int64_t line) const;
   void ApplyDamage();
   void UpdateDamagedRows(const TTermDamage& damage);
   void UpdateScrollBars(std::uint64_t droppedLines);
   void OnVerticalScroll();
   void ScrollToBottom();
-  void SendText(const QString& text);
-  bool ScrollByKey(const QKeyEvent& event);
-  bool MoveFocusByKey(const QKeyEvent& event);
-  bool ClipboardByKey(const QKeyEvent& event);
   TTermSelectionPos CellAt(QPoint viewportPos) const;
-  void MarkSelection(std::int64_t line, std::span<TTermCell> cells) const;
-  void ClearSelection();
   int VisibleRows() const;
   int MaxTopLine() const;
   int TopLine() const;
 
   TTermModel model_;
+  TTermModelLines lines_{model_};  // the model's rows as the selection numbers them
   TTermPainter painter_;
   QTimer repaintTimer_;
-  QTimer displayTimer_;         // zero interval: the next event pass
-  std::string queued_;          // received bytes waiting to be interpreted
-  std::size_t queuedDone_ = 0;  // of them, interpreted
+  TTermIntake intake_{model_, [this] { return WorkClock(); }};
+  QTimer displayTimer_;  // zero interval: the next event pass
   std::vector<TTermCell> rowBuffer_;
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
   bool adjustingScroll_ = false;
-  // Selection by lines counted from the first line ever received (stable
-  // while lines scroll into and out of the scrollback) and columns.
-  TTermSelectionPos anchor_;
-  TTermSelectionPos extent_;
-  bool selecting_ = false;     // the left button is down
-  bool hasSelection_ = false;  // the drag left its first cell
+  TTermSelection selection_;
   // The last double click, to tell a triple click (Qt reports none).
   TTermSelectionPos doubleClickAt_;
   std::uint64_t doubleClickTime_ = 0;  // event timestamp, ms
   bool doubleClicked_ = false;
   std::unique_ptr<TClipboardReader> clipboardReader_;
+  std::unique_ptr<TClipboardWriter> clipboardWriter_;
   bool pastePending_ = false;
 };
 

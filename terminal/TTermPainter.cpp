@@ -6,8 +6,6 @@
 #include <cmath>
 #include <utility>
 
-#include "terminal/TTermContrast.h"
-
 namespace vorlix {
 
 namespace {
@@ -42,82 +40,18 @@ void AppendChar(QString& text, char32_t c) {
   }
 }
 
-std::uint64_t PairKey(TTermRgb fg, TTermRgb bg) {
-  auto packed = [](TTermRgb c) { return std::uint64_t{c.r} << 16 | std::uint64_t{c.g} << 8 | c.b; };
-  return packed(fg) << 24 | packed(bg);
+int CellHeightOf(const QFont& font) {
+  return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font).height())));
 }
 
-// Line segments of a box-drawing character, from the cell's centre.
-enum TSegment : unsigned { kLeft = 1, kRight = 2, kUp = 4, kDown = 8 };
-
-unsigned BoxSegments(char32_t c) {
-  switch (c) {
-    case U'\u2500':
-      return kLeft | kRight;  // ─
-    case U'\u2502':
-      return kUp | kDown;  // │
-    case U'\u250C':
-      return kRight | kDown;  // ┌
-    case U'\u2510':
-      return kLeft | kDown;  // ┐
-    case U'\u2514':
-      return kUp | kRight;  // └
-    case U'\u2518':
-      return kUp | kLeft;  // ┘
-    case U'\u251C':
-      return kUp | kDown | kRight;  // ├
-    case U'\u2524':
-      return kUp | kDown | kLeft;  // ┤
-    case U'\u252C':
-      return kLeft | kRight | kDown;  // ┬
-    case U'\u2534':
-      return kLeft | kRight | kUp;  // ┴
-    case U'\u253C':
-      return kLeft | kRight | kUp | kDown;  // ┼
-    default:
-      return 0;
-  }
-}
-
-// Scan line (1 top .. 9 bottom, 5 being ─'s) of ⎺⎻⎼⎽; 0 for others.
-int ScanLine(char32_t c) {
-  switch (c) {
-    case U'\u23BA':
-      return 1;
-    case U'\u23BB':
-      return 3;
-    case U'\u23BC':
-      return 7;
-    case U'\u23BD':
-      return 9;
-    default:
-      return 0;
-  }
-}
-
-// The two letters a VT100 shows for a control picture; nullptr for others.
-const char* ControlLetters(char32_t c) {
-  switch (c) {
-    case U'\u2409':
-      return "HT";
-    case U'\u240C':
-      return "FF";
-    case U'\u240D':
-      return "CR";
-    case U'\u240A':
-      return "LF";
-    case U'\u2424':
-      return "NL";
-    case U'\u240B':
-      return "VT";
-    default:
-      return nullptr;
-  }
+int LineWidthOf(const QFont& font) {
+  return std::max(1, static_cast<int>(std::lround(QFontMetricsF(font).lineWidth())));
 }
 
 }  // namespace
 
-TTermPainter::TTermPainter(const QFont& font) : font_(font), smallFont_(font) {
+TTermPainter::TTermPainter(const QFont& font)
+    : font_(font), glyphs_(font, CellHeightOf(font), LineWidthOf(font)) {
   for (std::size_t index = 0; index < rawFonts_.size(); ++index) {
     QFont variant = font;
     variant.setBold((index & 1) != 0);
@@ -127,15 +61,10 @@ TTermPainter::TTermPainter(const QFont& font) : font_(font), smallFont_(font) {
   const QFontMetricsF metrics(font);
   cellWidth_ =
       std::max(1, static_cast<int>(std::lround(metrics.horizontalAdvance(QLatin1Char('M')))));
-  cellHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+  cellHeight_ = CellHeightOf(font);
   ascent_ = static_cast<int>(std::lround(metrics.ascent()));
-  lineWidth_ = std::max(1, static_cast<int>(std::lround(metrics.lineWidth())));
+  lineWidth_ = LineWidthOf(font);
   underlineTop_ = std::clamp(ascent_ + 1, 0, cellHeight_ - lineWidth_);
-  smallFont_.setPixelSize(std::max(4, cellHeight_ / 2));
-}
-
-bool TTermPainter::DrawnHere(char32_t c) {
-  return BoxSegments(c) != 0 || ScanLine(c) != 0 || ControlLetters(c) != nullptr;
 }
 
 void TTermPainter::PaintRow(QPainter& painter, QPoint origin, std::span<const TTermCell> cells,
@@ -181,9 +110,7 @@ QColor TTermPainter::TextColor(TTermRgb fg, TTermRgb bg) const {
   if (fg == TTermCell::kDefaultForeground && bg == TTermCell::kDefaultBackground) {
     return ToColor(fg);
   }
-  const auto [at, added] = textColors_.try_emplace(PairKey(fg, bg));
-  if (added) at->second = ReadableForeground(fg, bg);
-  return ToColor(at->second);
+  return ToColor(textColors_.Readable(fg, bg));
 }
 
 // A run is cells of one look that the main font can draw, or a single cell
@@ -249,13 +176,13 @@ void TTermPainter::DrawChars(QPainter& painter, QPoint origin, std::span<const T
       ((look.attrs & kTermBold) ? 1u : 0u) | ((look.attrs & kTermBlink) ? 2u : 0u);
   const QRawFont& rawFont = rawFonts_[variant];
   int count = static_cast<int>(text_.size());
-  glyphs_.resize(static_cast<std::size_t>(count));
-  rawFont.glyphIndexesForChars(text_.constData(), count, glyphs_.data(), &count);
+  glyphIndexes_.resize(static_cast<std::size_t>(count));
+  rawFont.glyphIndexesForChars(text_.constData(), count, glyphIndexes_.data(), &count);
   positions_.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) positions_[i] = QPointF(i * cellWidth_, 0);
   QGlyphRun glyphRun;
   glyphRun.setRawFont(rawFont);
-  glyphRun.setRawData(glyphs_.data(), positions_.data(), count);
+  glyphRun.setRawData(glyphIndexes_.data(), positions_.data(), count);
   painter.setPen(color);
   painter.drawGlyphRun(origin + QPoint(0, ascent_), glyphRun);
 }
@@ -269,48 +196,11 @@ void TTermPainter::DrawUnderline(QPainter& painter, QPoint origin, int cells, QC
 void TTermPainter::DrawSingle(QPainter& painter, QPoint origin, const TTermCell& cell,
                               QColor color) const {
   const QRect rect(origin, QSize(cellWidth_, cellHeight_));
-  if (BoxSegments(cell.ch) != 0 || ScanLine(cell.ch) != 0) {
-    DrawLineGlyph(painter, rect, cell.ch, color);
-  } else if (ControlLetters(cell.ch) != nullptr) {
-    DrawControlPicture(painter, rect, cell.ch, color);
+  if (TTermGlyphs::DrawnHere(cell.ch)) {
+    glyphs_.Draw(painter, rect, cell.ch, color);
   } else {
     DrawFallback(painter, origin, cell, color);
   }
-}
-
-// Fills on whole logical pixels that reach the cell's edges, so a line
-// continues seamlessly into the next cell at any scale.
-void TTermPainter::DrawLineGlyph(QPainter& painter, const QRect& cell, char32_t c,
-                                 QColor color) const {
-  const int x = cell.left();
-  const int y = cell.top();
-  const int w = cell.width();
-  const int h = cell.height();
-  if (const int scan = ScanLine(c)) {
-    const int top = y + (scan - 1) * (h - lineWidth_) / 8;
-    painter.fillRect(QRect(x, top, w, lineWidth_), color);
-    return;
-  }
-  const unsigned segments = BoxSegments(c);
-  const int cx = x + (w - lineWidth_) / 2;
-  const int cy = y + (h - lineWidth_) / 2;
-  if (segments & kLeft) painter.fillRect(QRect(x, cy, cx - x + lineWidth_, lineWidth_), color);
-  if (segments & kRight) painter.fillRect(QRect(cx, cy, x + w - cx, lineWidth_), color);
-  if (segments & kUp) painter.fillRect(QRect(cx, y, lineWidth_, cy - y + lineWidth_), color);
-  if (segments & kDown) painter.fillRect(QRect(cx, cy, lineWidth_, y + h - cy), color);
-}
-
-// The first letter in the cell's upper left, the second in its lower right.
-void TTermPainter::DrawControlPicture(QPainter& painter, const QRect& cell, char32_t c,
-                                      QColor color) const {
-  const char* letters = ControlLetters(c);
-  const QRect upperLeft(cell.left(), cell.top(), cell.width() / 2 + 1, cell.height() / 2);
-  const QRect lowerRight(cell.left() + cell.width() / 2, cell.top() + cell.height() / 2,
-                         cell.width() - cell.width() / 2, cell.height() - cell.height() / 2);
-  painter.setFont(smallFont_);
-  painter.setPen(color);
-  painter.drawText(upperLeft, Qt::AlignCenter, QString(QLatin1Char(letters[0])));
-  painter.drawText(lowerRight, Qt::AlignCenter, QString(QLatin1Char(letters[1])));
 }
 
 void TTermPainter::DrawFallback(QPainter& painter, QPoint origin, const TTermCell& cell,

@@ -14,14 +14,13 @@
 // Text colour: each run's foreground is made readable on its background
 // (ReadableForeground, TTermContrast.h) before it is drawn, so any colour
 // the box asks for on any background keeps 4.5:1; black on white stays.
+// The answers are kept in a cache of fixed size (TTermColorCache.h).
 // Underline is a fill along the cells' bottom, below the baseline; blink is
 // shown steadily, in italics.
 //
-// Drawn here, not from a font, so that lines join across cells at every
-// scale: the box-drawing lines of the DEC special graphics set (─│┌┐└┘├┤┬┴┼)
-// and its scan lines ⎺⎻⎼⎽, as fills on the cell's own edges; and its
-// control pictures ␉␌␍␊␤␋, which the usual fonts lack, as two small
-// letters, as a VT100 shows them.
+// The box-drawing lines, scan lines and control pictures of the DEC
+// special graphics set are drawn by TTermGlyphs (TTermGlyphs.h), not from
+// a font, each in a cell of its own.
 //
 // Double-width rows paint their first half of the cells at twice the
 // width; double-height rows the top or bottom half of those cells at twice
@@ -33,13 +32,14 @@
 #include <QRawFont>
 #include <QString>
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "terminal/TTermCell.h"
+#include "terminal/TTermColorCache.h"
+#include "terminal/TTermGlyphs.h"
 
 namespace vorlix {
 
@@ -64,7 +64,10 @@ class TTermPainter {
                 TTermCaret caret, TTermLineSize size = TTermLineSize::kNormal) const;
 
   // Characters drawn by the painter itself (see above).
-  static bool DrawnHere(char32_t c);
+  static bool DrawnHere(char32_t c) { return TTermGlyphs::DrawnHere(c); }
+  // Colour pairs whose readable foreground is cached now (at most
+  // TTermColorCache::kSlots).
+  std::size_t CachedColorPairs() const { return textColors_.Size(); }
 
   // The colours `cell`'s text and background are painted in, as {text,
   // background}: reverse video applied, the text made readable on the
@@ -84,24 +87,22 @@ class TTermPainter {
   void DrawChars(QPainter& painter, QPoint origin, std::span<const TTermCell> run,
                  QColor color) const;
   void DrawSingle(QPainter& painter, QPoint origin, const TTermCell& cell, QColor color) const;
-  void DrawLineGlyph(QPainter& painter, const QRect& cell, char32_t c, QColor color) const;
-  void DrawControlPicture(QPainter& painter, const QRect& cell, char32_t c, QColor color) const;
   void DrawFallback(QPainter& painter, QPoint origin, const TTermCell& cell, QColor color) const;
   void DrawUnderline(QPainter& painter, QPoint origin, int cells, QColor color) const;
 
   QFont font_;
-  QFont smallFont_;                   // the control pictures' letters
   std::array<QRawFont, 4> rawFonts_;  // regular, bold, italic, bold italic
   int cellWidth_ = 1;
   int cellHeight_ = 1;
   int ascent_ = 0;
   int underlineTop_ = 0;  // from the cell's top
   int lineWidth_ = 1;     // of underline and drawn lines
-  // Readable foregrounds already worked out, by (fg << 24 | bg).
-  mutable std::unordered_map<std::uint64_t, TTermRgb> textColors_;
+  TTermGlyphs glyphs_;
+  // Readable foregrounds already worked out.
+  mutable TTermColorCache textColors_;
   // Reused for each run.
   mutable QString text_;
-  mutable std::vector<quint32> glyphs_;
+  mutable std::vector<quint32> glyphIndexes_;
   mutable std::vector<QPointF> positions_;
 };
 

@@ -2,7 +2,11 @@
 // (report/ClipboardReport.h): the log part and the appended block are in
 // the program's 8-bit code page, the operating-system text is in the coding
 // the platform gives it (UTF-8 on Linux), so each part is converted by its
-// own mapping.
+// own mapping. Each character stands for one byte of the 8-bit report (a
+// character of a UTF-8 operating-system text that the code page lacks, for
+// a '?'), so the clipboard's writer (clipboard/TClipboardWriter.h) puts
+// the report's very bytes on as its 8-bit form where the platform has one
+// (Windows).
 #pragma once
 
 #include <QString>

@@ -22,6 +22,8 @@ void NotePasteRefused(QWidget* at, const QString& why) {
   NoteOf(at->window()).ShowAt(at, why);
 }
 
+void NoteCopyRefused(QWidget* at, const QString& why) { NotePasteRefused(at, why); }
+
 QString CopiedText(qint64 bytes) {
   return QLocale(QLocale::German, QLocale::Germany).toString(bytes) +
          QStringLiteral(" Bytes kopiert");

@@ -1,5 +1,6 @@
 // What the main window tells at a control with its note (TNote): why a
-// click did nothing, and that a copy worked. The texts live here.
+// click, a paste or a copy did nothing, and that a copy worked. The texts
+// live here, or come with the refusal.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,10 @@ void NoteRefused(QWidget* at);
 // A paste into `at` was refused for the reason `why` (the view's text: too
 // long, or the clipboard gave no answer): a beep, and the note at `at`.
 void NotePasteRefused(QWidget* at, const QString& why);
+
+// A copy from `at` did not reach the clipboard for the reason `why` (the
+// clipboard's error text): a beep, and the note at `at`.
+void NoteCopyRefused(QWidget* at, const QString& why);
 
 // "12.345 Bytes kopiert": `bytes` in German digit groups.
 QString CopiedText(qint64 bytes);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "clipboard/TClipboardWriter.h"
 #include "console/ConsoleCommands.h"
 #include "console/TTransferEngine.h"
 #include "report/WindowsVersion.h"
@@ -15,12 +16,12 @@
 #include "serial/TComPort.h"
 #include "serial/TComPortWatcher.h"
 #include "terminal/TComTerminal.h"
+#include "ui/ClipboardText.h"
 #include "ui/DesignTabOrder.h"
 #include "ui/FixedSizeWindow.h"
 #include "ui/FormAccessibility.h"
 #include "ui/FormComportDesign.h"
 #include "ui/FormNotes.h"
-#include "ui/SystemClipboard.h"
 #include "ui/TBevel.h"
 #include "ui/TEnterPressesButton.h"
 #include "ui/TFocusFrameShown.h"
@@ -68,17 +69,22 @@ QLabel* PlaceLabel(QLabel* label, std::string_view name) {
 
 }  // namespace
 
-TFormComport::TFormComport(THandlerRunner runner, QWidget* parent)
-    : QWidget(parent), ComPort(std::make_unique<TComPort>()), runner_(std::move(runner)) {
+TFormComport::TFormComport(THandlerRunner runner, QWidget* parent, TLineClock& lineClock,
+                           std::unique_ptr<TComBackend> backend)
+    : QWidget(parent),
+      ComPort(std::make_unique<TComPort>(std::move(backend))),
+      runner_(std::move(runner)) {
   SetUpWindow();
   CreateControls();
-  SetUpPort();
+  SetUpPort(lineClock);
   WireButtons();
   WireTerminal();
 }
 
+// A window closed by the user has shut the engine down already; one
+// destroyed without closing does it here.
 TFormComport::~TFormComport() {
-  engine_->Shutdown(TTransferEngine::kShutdownLimit);
+  engine_->Shutdown();
   ComPort->OnRxChunk = nullptr;
   ComPort->Close();
 }
@@ -127,7 +133,7 @@ void TFormComport::CreateControls() {
   TEnterPressesButton::Install(this);
 }
 
-void TFormComport::SetUpPort() {
+void TFormComport::SetUpPort(TLineClock& lineClock) {
   watcher_ = std::make_unique<TComPortWatcher>(*ComPort);
   connect(watcher_.get(), &TComPortWatcher::DataWaiting, this,
           [this] { RunHandler(runner_, [this] { ComPort->PumpReceived(); }); });
@@ -135,7 +141,7 @@ void TFormComport::SetUpPort() {
   ComComboBox2->SetComPort(ComPort.get(), runner_);
   ComComboBox1->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox1); };
   ComComboBox2->AllowApply = [this] { return !RefusedDuringTransfer(ComComboBox2); };
-  engine_ = std::make_unique<TTransferEngine>(*ComPort);
+  engine_ = std::make_unique<TTransferEngine>(*ComPort, lineClock);
   // Called on the engine's thread: only ask this thread to look.
   engine_->SetOnChanged([this](const TTransferStatus&) {
     QMetaObject::invokeMethod(this, &TFormComport::EngineChanged, Qt::QueuedConnection);
@@ -167,12 +173,19 @@ void TFormComport::FollowOnBar(const TTransferStatus& status) {
   bar_ = TBarFollows::kNothing;
 }
 
-// The engine's news: the bar follows the image job; a job that failed
-// shows its error in the error box, once.
+// The engine's news: every job's ending, oldest first, then the running
+// image job's progress on the bar.
 void TFormComport::EngineChanged() {
-  const TTransferStatus status = engine_->TakeStatus();
-  if (status.kind == TJobKind::kImage) FollowOnBar(status);
-  if (status.error) RunHandler(runner_, [&] { status.error.Raise(); });
+  while (const auto ending = engine_->TakeEnding()) ShowEnding(*ending);
+  const TTransferStatus status = engine_->Status();
+  if (status.kind == TJobKind::kImage && status.end == TJobEnd::kNone) FollowOnBar(status);
+}
+
+// An image job's ending ends the bar; a job that failed shows its error in
+// the error box, once.
+void TFormComport::ShowEnding(const TTransferStatus& ending) {
+  if (ending.kind == TJobKind::kImage) FollowOnBar(ending);
+  if (ending.error) RunHandler(runner_, [&] { ending.error.Raise(); });
 }
 
 void TFormComport::OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*)) {
@@ -211,6 +224,11 @@ void TFormComport::WireTerminal() {
   ComTerminal1->OnPasteRefused = [this](const QString& message) {
     NotePasteRefused(ComTerminal1, message);
   };
+  // The view's copy found the clipboard locked by another program: the
+  // same note, and the clipboard keeps what it held.
+  ComTerminal1->OnCopyRefused = [this](const QString& message) {
+    NoteCopyRefused(ComTerminal1, message);
+  };
 }
 
 // Typed and pasted bytes queue behind each other in the engine; they are
@@ -245,9 +263,13 @@ void TFormComport::Button3Click(QObject*) { RunCommand(kBaud9600Command, Button3
 void TFormComport::Button4Click(QObject*) { RunCommand(kChorusCommand, Button4); }
 
 // The engine sends "dl 800000", waits, reads the file and streams it; the
-// bar follows what it reports (EngineChanged).
+// bar follows what it reports (EngineChanged). The dialog's own event loop
+// may have started a job meanwhile (a paste's answer): that refuses "dl"
+// too. The last job's ending is shown before the bar starts anew.
 void TFormComport::Button2Click(QObject*) {
   if (RefusedDuringTransfer(Button2) || !OpenDialog->Execute()) return;
+  if (RefusedDuringTransfer(Button2)) return;
+  EngineChanged();
   pb->ClearTexts();
   bar_ = TBarFollows::kCopy;
   engine_->StartImage(OpenDialog->FileName().toStdString());
@@ -257,18 +279,24 @@ void TFormComport::Button5Click(QObject*) { ComPort->Open(); }
 
 void TFormComport::Button6Click(QObject*) { ComPort->Close(); }
 
+// The report replaces the clipboard's contents, owned by the window; a
+// clipboard that another program keeps locked raises the design's error
+// (the application object shows it). Each of the report's characters
+// stands for one of its 8-bit bytes, which the note counts.
 void TFormComport::ButtonClipboardClick(QObject*) {
-  const std::size_t copied = PutReportOnClipboard(*this, Protokoll, GetWindowsVersionText(),
-                                                  GetWindowsVersionTextCoding());
-  NoteCopied(ButtonClipboard, static_cast<qint64>(copied));
+  const QString report =
+      ClipboardReportText(Protokoll, GetWindowsVersionText(), GetWindowsVersionTextCoding());
+  MakeClipboardWriter()->Write(TClipboardSource::kClipboard, report, *this);
+  NoteCopied(ButtonClipboard, report.size());
 }
 
 void TFormComport::BeendenClick(QObject*) { close(); }
 
-// A transfer in progress is stopped first (within a second at most); the
-// window then closes and lets go of the port.
+// A transfer in progress is stopped first (within one wait slice; a copy
+// stalled in the file system is let go after the engine's shutdown limit);
+// the window then closes and lets go of the port.
 void TFormComport::closeEvent(QCloseEvent* event) {
-  engine_->Shutdown(TTransferEngine::kShutdownLimit);
+  engine_->Shutdown();
   event->accept();
 }
 

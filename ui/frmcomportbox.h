@@ -9,8 +9,8 @@
 // it is the line's one writer: actions that would put other bytes into the
 // stream or move it to another rate or port are refused with a beep
 // and a note at the refused control ("schließen" still ends it, with the error of a closed port),
-// and closing the window stops it before the window goes. The engine reports on its own thread; the
-// window looks at its status in its own event passes.
+// and closing the window stops it before the window goes (one shutdown of the engine, bounded).
+// The engine reports on its own thread; the window looks at its status in its own event passes.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "serial/ComBackend.h"
+#include "serial/LineClock.h"
 #include "serial/THandlerRunner.h"
 
 class QLabel;
@@ -41,7 +43,11 @@ class TFormComport : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormComport(THandlerRunner runner, QWidget* parent = nullptr);
+  // `lineClock` paces the transfer engine and `backend` is the port's
+  // platform side (tests drive the line through them).
+  explicit TFormComport(THandlerRunner runner, QWidget* parent = nullptr,
+                        TLineClock& lineClock = SystemLineClock(),
+                        std::unique_ptr<TComBackend> backend = CreatePlatformComBackend());
   ~TFormComport() override;
 
   // Appends `str` to the receive log.
@@ -90,7 +96,7 @@ class TFormComport : public QWidget {
  private:
   void SetUpWindow();
   void CreateControls();
-  void SetUpPort();
+  void SetUpPort(TLineClock& lineClock);
   void WireButtons();
   void WireTerminal();
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
@@ -98,6 +104,7 @@ class TFormComport : public QWidget {
   bool RefusedDuringTransfer(QWidget* at);
   void RunCommand(const TConsoleCommand& command, QWidget* at);
   void EngineChanged();
+  void ShowEnding(const TTransferStatus& ending);
   void FollowOnBar(const TTransferStatus& status);
 
   THandlerRunner runner_;

@@ -39,7 +39,7 @@ std::vector<double> SleepLoopGaps(int count) {
   std::vector<double> gaps;
   auto last = steady_clock::now();
   for (int i = 0; i < count; ++i) {
-    vorlix::Sleep(vorlix::kCharDelayMs);
+    vorlix::SystemLineClock().SleepFor(std::chrono::milliseconds(vorlix::kCharDelayMs));
     const auto now = steady_clock::now();
     gaps.push_back(Ms(now - last).count());
     last = now;

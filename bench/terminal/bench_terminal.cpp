@@ -30,8 +30,13 @@
 // (what ReceiveChunk did at once before the display was sliced), the
 // longest ReceiveChunk call and the longest event pass while the rest is
 // shown.
+// Last, the painter's colour pairs: 400 screens whose every cell names a
+// 24-bit foreground and background never seen before, next to the same
+// number of bytes in four pairs (the baseline), each screen painted once:
+// the growth of the resident memory and of the heap in use, and the rate.
 // Run a Release build; figures vary with the machine and its load.
 // "bench_terminal accessibility" prints the accessibility table alone.
+#include <malloc.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -47,6 +52,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "terminal/TComTerminal.h"
 #include "terminal/TTermModel.h"
@@ -374,6 +380,75 @@ void ReportCostlyFlood() {
   std::printf("  longest event pass while it is shown:       %7.1f ms\n", pass);
 }
 
+// One screen of cells whose every cell sets its own 24-bit foreground and
+// background (fixed-width parameters, so every screen has the same length);
+// `pair(n)` gives the colours of the n-th cell overall.
+std::string ColourScreen(int screen,
+                         const std::function<std::pair<unsigned, unsigned>(long)>& pair) {
+  std::string bytes = "\x1b[H";
+  const long cells = static_cast<long>(vorlix::TTermModel::kRows) * vorlix::TTermModel::kColumns;
+  char cell[64];
+  for (long i = 0; i < cells; ++i) {
+    const auto [fg, bg] = pair(screen * cells + i);
+    std::snprintf(cell, sizeof cell, "\x1b[38;2;%03u;%03u;%03um\x1b[48;2;%03u;%03u;%03umx",
+                  fg >> 16, (fg >> 8) & 0xFF, fg & 0xFF, bg >> 16, (bg >> 8) & 0xFF, bg & 0xFF);
+    bytes += cell;
+  }
+  return bytes;
+}
+
+// Bytes the heap has handed out and not taken back (glibc).
+long HeapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+
+struct TColourRun {
+  long growth;      // bytes of resident memory
+  long heapGrowth;  // bytes of the heap in use
+  double rate;      // bytes per second, painting included
+};
+
+TColourRun FeedColourScreens(int screens,
+                             const std::function<std::pair<unsigned, unsigned>(long)>& pair) {
+  vorlix::TComTerminal term;
+  term.resize(560, 296);
+  term.show();
+  QImage image(term.viewport()->size(), QImage::Format_RGB32);
+  const long before = ResidentBytes();
+  const long heapBefore = HeapInUse();
+  std::size_t bytes = 0;
+  Clock::duration spent{};
+  for (int screen = 0; screen < screens; ++screen) {
+    const std::string chunk = ColourScreen(screen, pair);
+    const Clock::time_point start = Clock::now();
+    term.ReceiveChunk(chunk);
+    term.FlushDisplay();
+    term.viewport()->render(&image);
+    spent += Clock::now() - start;
+    bytes += chunk.size();
+  }
+  return {ResidentBytes() - before, HeapInUse() - heapBefore,
+          static_cast<double>(bytes) / Seconds(spent)};
+}
+
+void ReportColourPairs() {
+  constexpr int kScreens = 400;
+  const TColourRun four = FeedColourScreens(kScreens, [](long n) {
+    static constexpr unsigned kPairs[4][2] = {
+        {0x102030, 0xF0E0D0}, {0xC01010, 0x101010}, {0x20A040, 0xFFFFF0}, {0x8080FF, 0x303030}};
+    return std::pair{kPairs[n % 4][0], kPairs[n % 4][1]};
+  });
+  const TColourRun fresh = FeedColourScreens(kScreens, [](long n) {
+    const auto fg = static_cast<unsigned>(n) & 0xFFFFFFu;  // never repeats within the run
+    return std::pair{fg, (fg * 7919u + 12345u) & 0xFFFFFFu};
+  });
+  std::printf("\n%d screens of 24-bit colour pairs, each painted once\n", kScreens);
+  auto print = [](const char* name, const TColourRun& run) {
+    std::printf("  %-27s RSS growth %6.1f MiB, heap in use %+7.1f MiB, %6.2f MB/s\n", name,
+                run.growth / 1048576.0, run.heapGrowth / 1048576.0, run.rate / 1e6);
+  };
+  print("baseline, four pairs:", four);
+  print("a new pair in every cell:", fresh);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,5 +477,6 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   ReportAccessibility(log);
+  ReportColourPairs();
   return 0;
 }

@@ -5,8 +5,9 @@
 // and one event pass a byte, on the window's thread). Prints, per rate, the
 // time from the first to the last image byte as a ratio to the line's own
 // time (bytes x 10 / rate; the goal is <= 1.01) and the program's CPU time
-// per MiB while streaming (the goal at 256000 is <= 400 ms, about 1 % of a
-// core).
+// per MiB while streaming (the goal is <= 400 ms at both rates), and of it
+// the window thread's share (the rest is the engine's thread).
+// `bench_transfer engine` runs the engine alone (for a profiler).
 //
 // "engine" is the window's own "dl" handler (offscreen platform): the
 // transfer engine streams on its own thread while the window waits in its
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "boxsim/LinePacer.h"
 #include "boxsim/PtyLine.h"
 #include "console/ConsoleCommands.h"
+#include "console/StreamPriority.h"
 #include "serial/TComPort.h"
 #include "tests/support/PtyPair.h"
 #include "ui/TOpenDialog.h"
@@ -118,15 +121,16 @@ double CatSeconds(const std::string& image, int rate) {
   return seconds;
 }
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct TOurRun {
   double lineSeconds;
-  double cpuSeconds;  // the process's, less the paced reader's
+  double cpuSeconds;     // the process's, less the paced reader's
+  double windowSeconds;  // of it, the window thread's
 };
 
 // The earlier way: the whole transfer inside the click, a byte, a progress
@@ -134,7 +138,7 @@ struct TOurRun {
 void PerByteInEventPasses(vorlix::TFormComport& form, const std::string& image) {
   vorlix::SendConsoleCommand(*form.ComPort, vorlix::kDownloadCommand.text);
   QCoreApplication::processEvents();
-  vorlix::Sleep(500);
+  vorlix::SystemLineClock().SleepFor(std::chrono::milliseconds(500));
   std::ifstream file(image, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   form.pb->BeginTransfer(static_cast<std::int64_t>(bytes.size()));
@@ -165,12 +169,21 @@ TOurRun OurSeconds(const std::string& image, int rate, vorlix::TBaudRate baud, T
   form.ComPort->Open();
   form.OpenDialog->Answer = [&] { return std::optional<QString>(QString::fromStdString(image)); };
   PacedReader reader(pty, rate, kCommandBytes, kCommandBytes + kImageSize);
-  const double cpuBefore = ProcessCpuSeconds();
-  way(form, image);
+  const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double windowBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  bool failed = false;
+  try {
+    way(form, image);
+  } catch (const std::exception& error) {  // a write that timed out on a starved machine
+    std::fprintf(stderr, "%s\n", error.what());
+    failed = true;
+  }
+  if (failed) return {std::nan(""), std::nan(""), std::nan("")};
   const double seconds = reader.Seconds();
-  const double cpu = ProcessCpuSeconds() - cpuBefore - reader.CpuSeconds();
+  const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore - reader.CpuSeconds();
+  const double window = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - windowBefore;
   if (reader.Received() != kCommandBytes + kImageSize) std::fprintf(stderr, "short transfer\n");
-  return {seconds, cpu};
+  return {seconds, cpu, window};
 }
 
 std::string MakeImage() {
@@ -186,14 +199,18 @@ std::string MakeImage() {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool engineOnly = argc > 1 && std::string(argv[1]) == "engine";
   vorlix::TApplication app(argc, argv);
   const std::string image = MakeImage();
+  bool granted = false;
+  std::thread([&granted] { granted = vorlix::RaiseStreamPriority(); }).join();
   std::printf(
       "image %zu bytes; ratio = (last - first image byte) / (bytes x 10 / rate);\n"
-      "CPU = the program's CPU time per MiB while streaming\n",
-      kImageSize);
-  std::printf("%-8s %-10s %-10s %-12s %-12s %-14s %-14s\n", "rate", "line time", "cat ratio",
-              "before ratio", "engine ratio", "before CPU", "engine CPU");
+      "CPU = the program's CPU time per MiB while streaming; the engine's streaming\n"
+      "priority is %s here\n",
+      kImageSize, granted ? "granted" : "not granted");
+  std::printf("%-8s %-10s %-10s %-12s %-12s %-14s %-14s %s\n", "rate", "line time", "cat ratio",
+              "before ratio", "engine ratio", "before CPU", "engine CPU", "(window thread)");
   struct Row {
     int rate;
     vorlix::TBaudRate baud;
@@ -202,13 +219,14 @@ int main(int argc, char** argv) {
   for (const Row row :
        {Row{115200, vorlix::TBaudRate::br115200}, Row{256000, vorlix::TBaudRate::br256000}}) {
     const double lineTime = (kImageSize - 1) * 10.0 / row.rate;
-    const double cat = CatSeconds(image, row.rate);
-    const TOurRun before = OurSeconds(image, row.rate, row.baud, PerByteInEventPasses);
+    const double cat = engineOnly ? 0 : CatSeconds(image, row.rate);
+    const TOurRun before =
+        engineOnly ? TOurRun{0, 0, 0} : OurSeconds(image, row.rate, row.baud, PerByteInEventPasses);
     const TOurRun engine = OurSeconds(image, row.rate, row.baud, Engine);
-    std::printf("%-8d %7.3f s  %9.4f  %12.4f  %12.4f  %9.1f ms/MiB  %9.1f ms/MiB\n", row.rate,
-                lineTime, cat / lineTime, before.lineSeconds / lineTime,
+    std::printf("%-8d %7.3f s  %9.4f  %12.4f  %12.4f  %9.1f ms/MiB  %9.1f ms/MiB  %7.1f ms/MiB\n",
+                row.rate, lineTime, cat / lineTime, before.lineSeconds / lineTime,
                 engine.lineSeconds / lineTime, before.cpuSeconds * 1000 / mib,
-                engine.cpuSeconds * 1000 / mib);
+                engine.cpuSeconds * 1000 / mib, engine.windowSeconds * 1000 / mib);
   }
   std::remove(image.c_str());
   return 0;

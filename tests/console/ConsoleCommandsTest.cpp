@@ -52,17 +52,17 @@ std::vector<double> ArrivalMs(const std::vector<test::TArrival>& arrivals) {
   return ms;
 }
 
-// Runs the command once on a fresh line through `sleeper` and checks bytes
+// Runs the command once on a fresh line through `clock` and checks bytes
 // and rates; returns the pacing faults seen from the box's side (none on a
 // clean run).
-std::vector<std::string> RunOnce(const CommandRow& row, TSleeper& sleeper = SystemSleeper()) {
+std::vector<std::string> RunOnce(const CommandRow& row, TLineClock& clock = SystemLineClock()) {
   PtyPair pty;
   TComPort port;
   port.SetPort(pty.PortName());
   port.SetBaudRate(row.rateBefore == 115200 ? TBaudRate::br115200 : TBaudRate::br9600);
   port.Open();
   LineRecorder recorder(pty);
-  RunConsoleCommand(port, row.command, sleeper);
+  RunConsoleCommand(port, row.command, clock);
   const std::string text(row.command.text);
   const bool switches = row.command.switchTo.has_value();
   const std::string expected = text + "\r" + (switches ? "\r" : "");
@@ -108,12 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Paces at half of what is asked, on a schedule: a wait that ends late is
 // made up by the next, so the command goes out twice as fast however busy
 // the machine is.
-class THalfPacer : public TSleeper {
+class THalfPacer : public TLineClock {
  public:
-  void Sleep(int ms) override {
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  void SleepFor(std::chrono::nanoseconds duration) override {
     if (!started_) next_ = std::chrono::steady_clock::now();
     started_ = true;
-    next_ += std::chrono::microseconds(ms * 500);
+    next_ += duration / 2;
     std::this_thread::sleep_until(next_);
   }
 
@@ -192,17 +193,18 @@ TEST(ConsoleCommandFailures, FailedReopenLeavesPortClosedAtTheNewRateWithoutCarr
 }
 
 // The box takes three characters, then the adapter is pulled, during the
-// wait after the third (through the sleeper, so it happens at that step
+// wait after the third (through the clock, so it happens at that step
 // however busy the machine is).
-class TPullAfterThird : public TSleeper {
+class TPullAfterThird : public TLineClock {
  public:
   explicit TPullAfterThird(PtyPair& pty) : pty_(pty) {}
-  void Sleep(int ms) override {
+  TimePoint Now() override { return SystemLineClock().Now(); }
+  void SleepFor(std::chrono::nanoseconds duration) override {
     if (++waits_ == 3) {
       seen = pty_.Receive(3, 2s);
       pty_.HangUp();
     }
-    vorlix::Sleep(ms);
+    SystemLineClock().SleepFor(duration);
   }
   std::string seen;
 

@@ -1,5 +1,5 @@
-// The fixed console commands step by step, without a clock: a recording
-// backend and a recording sleeper write every port operation and every wait
+// The fixed console commands step by step, without real time: a recording
+// backend and a recording clock write every port operation and every wait
 // into one list, so each test checks the exact order "character, wait 10 ms,
 // character, ..., CR" and, for a rate switch, "CR, wait 200 ms, close, open
 // at the new rate, CR" with no wait after the last CR. Nothing here depends
@@ -65,13 +65,20 @@ class TRecordingBackend : public TComBackend {
   int transmits_ = 0;
 };
 
-class TRecordingSleeper : public TSleeper {
+// A clock whose sleeps only record themselves and move its time on.
+class TRecordingClock : public TLineClock {
  public:
-  explicit TRecordingSleeper(TSteps& steps) : steps_(steps) {}
-  void Sleep(int ms) override { steps_.push_back(Waited(ms)); }
+  explicit TRecordingClock(TSteps& steps) : steps_(steps) {}
+  TimePoint Now() override { return now_; }
+  void SleepFor(std::chrono::nanoseconds duration) override {
+    steps_.push_back(Waited(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count())));
+    now_ += duration;
+  }
 
  private:
   TSteps& steps_;
+  TimePoint now_{};
 };
 
 // A port on the recording backend, opened at `rate`; the open is not
@@ -86,7 +93,7 @@ struct TRecordedPort {
     steps.clear();
   }
   TSteps steps;
-  TRecordingSleeper sleeper{steps};
+  TRecordingClock clock{steps};
   TRecordingBackend* backend = nullptr;
   std::unique_ptr<TComPort> port;
 };
@@ -109,14 +116,14 @@ TSteps Then(TSteps steps, const TSteps& more) {
 
 TEST(ConsoleSteps, ACommandIsTypedTenMillisecondsACharacterAndEndsWithCarriageReturn) {
   TRecordedPort line(TBaudRate::br9600);
-  SendConsoleCommand(*line.port, "dl 8", line.sleeper);
+  SendConsoleCommand(*line.port, "dl 8", line.clock);
   EXPECT_EQ(line.steps, (TSteps{"send 'd'", "wait 10", "send 'l'", "wait 10", "send ' '", "wait 10",
                                 "send '8'", "wait 10", "send CR"}));
 }
 
 TEST(ConsoleSteps, AnEmptyCommandIsABareCarriageReturn) {
   TRecordedPort line(TBaudRate::br9600);
-  SendConsoleCommand(*line.port, "", line.sleeper);
+  SendConsoleCommand(*line.port, "", line.clock);
   EXPECT_EQ(line.steps, TSteps{"send CR"});
 }
 
@@ -135,7 +142,7 @@ class ConsoleStepsOfCommand : public ::testing::TestWithParam<TStepRow> {};
 TEST_P(ConsoleStepsOfCommand, InTheDesignedOrder) {
   const TStepRow& row = GetParam();
   TRecordedPort line(row.rateBefore);
-  RunConsoleCommand(*line.port, row.command, line.sleeper);
+  RunConsoleCommand(*line.port, row.command, line.clock);
   EXPECT_EQ(line.steps, Then(Typed(row.command.text), row.after));
   EXPECT_TRUE(line.port->Connected());
   EXPECT_EQ(line.port->BitsPerSecond(), row.bitsAfter);
@@ -160,7 +167,7 @@ TEST(ConsoleSteps, ClosedPortStopsAtTheFirstCharacterWithoutWaiting) {
   TRecordedPort line(TBaudRate::br9600);
   line.port->Close();
   line.steps.clear();
-  EXPECT_THROW(RunConsoleCommand(*line.port, kBaud115Command, line.sleeper), EComPort);
+  EXPECT_THROW(RunConsoleCommand(*line.port, kBaud115Command, line.clock), EComPort);
   EXPECT_EQ(line.steps, TSteps{});
   EXPECT_EQ(line.port->BaudRate(), TBaudRate::br9600);
 }
@@ -168,7 +175,7 @@ TEST(ConsoleSteps, ClosedPortStopsAtTheFirstCharacterWithoutWaiting) {
 TEST(ConsoleSteps, RefusedCharacterEndsTheCommandThere) {
   TRecordedPort line(TBaudRate::br9600);
   line.backend->refuseTransmit = 4;
-  EXPECT_THROW(SendConsoleCommand(*line.port, "chorus 800000", line.sleeper), EComPort);
+  EXPECT_THROW(SendConsoleCommand(*line.port, "chorus 800000", line.clock), EComPort);
   EXPECT_EQ(line.steps,
             (TSteps{"send 'c'", "wait 10", "send 'h'", "wait 10", "send 'o'", "wait 10"}));
 }
@@ -176,15 +183,15 @@ TEST(ConsoleSteps, RefusedCharacterEndsTheCommandThere) {
 TEST(ConsoleSteps, RefusedReopenLeavesThePortClosedAtTheNewRateWithoutCarriageReturn) {
   TRecordedPort line(TBaudRate::br9600);
   line.backend->refuseOpen = 2;  // the first open was the fixture's
-  EXPECT_THROW(RunConsoleCommand(*line.port, kBaud115Command, line.sleeper), EComPort);
+  EXPECT_THROW(RunConsoleCommand(*line.port, kBaud115Command, line.clock), EComPort);
   EXPECT_EQ(line.steps, Then(Typed("baud 115200"), {"wait 200", "close"}));
   EXPECT_FALSE(line.port->Connected());
   EXPECT_EQ(line.port->BaudRate(), TBaudRate::br115200);
 }
 
-TEST(ConsoleSteps, SystemSleeperWaitsAtLeastTheTimeAsked) {
+TEST(ConsoleSteps, TheSystemClockSleepsAtLeastTheTimeAsked) {
   const auto start = std::chrono::steady_clock::now();
-  SystemSleeper().Sleep(kCharDelayMs);
+  SystemLineClock().SleepFor(std::chrono::milliseconds(kCharDelayMs));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kCharDelayMs));
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "console/ConsoleCommands.h"
 #include "console/ImageFile.h"
 #include "console/TTransferEngine.h"
+#include "serial/BaudRates.h"
+#include "serial/ComBackend.h"
 #include "serial/EComPort.h"
 #include "serial/TComPort.h"
 #include "tests/support/LineRecorder.h"
@@ -42,6 +45,7 @@ class TVirtualClock final : public TLineClock {
     std::vector<std::function<void()>> due;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      longest_ = std::max(longest_, duration);
       now_ += std::max(duration, std::chrono::nanoseconds(1));
       while (!hooks_.empty() && hooks_.front().first <= now_) {
         due.push_back(std::move(hooks_.front().second));
@@ -56,10 +60,16 @@ class TVirtualClock final : public TLineClock {
     hooks_.emplace_back(at, std::move(hook));
   }
   TimePoint Start() const { return TimePoint{}; }
+  // The longest sleep asked for so far.
+  std::chrono::nanoseconds Longest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return longest_;
+  }
 
  private:
   std::mutex mutex_;
   TimePoint now_{};
+  std::chrono::nanoseconds longest_{0};
   std::vector<std::pair<TimePoint, std::function<void()>>> hooks_;
 };
 
@@ -98,6 +108,7 @@ class TFakeLine final : public TComBackend {
       const TimePoint start = std::max(now, wire.empty() ? now : wire.back().left);
       wire.push_back({data[i], now, start + Frame()});
     }
+    takenCount += taken;
     return taken;
   }
   int OutputQueued() const override {
@@ -128,6 +139,7 @@ class TFakeLine final : public TComBackend {
   }
 
   std::vector<TWireByte> wire;
+  std::atomic<size_t> takenCount{0};  // wire.size(), readable while the engine works
   bool hangUpNext = false;
 
  private:
@@ -181,7 +193,7 @@ class EngineOnFakeLine : public ::testing::TestWithParam<bool> {
       ended = false;
     }
     EXPECT_FALSE(engine->Busy());
-    return engine->TakeStatus();
+    return engine->TakeEnding().value_or(TTransferStatus{});
   }
 
   static std::string ErrorText(const TTransferStatus& status) { return status.error.text; }
@@ -275,6 +287,27 @@ TEST_P(EngineOnFakeLine, CloseWhileDrainingIsAFailureNotDone) {
   EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
 }
 
+// A close while the file is being copied ends the copy there and the job
+// as on a closed port, before a byte of the image is sent.
+TEST_P(EngineOnFakeLine, CloseWhileCopyingFailsAtOnce) {
+  constexpr size_t kSize = 8 * TImageFile::kChunkSize;
+  WriteImage(RandomBytes(kSize, 12));
+  bool closed = false;
+  engine->SetOnChanged([&](const TTransferStatus& now) {
+    if (!closed && now.phase == TJobPhase::kCopying && now.copied > 0) {
+      closed = true;
+      port->Close();  // "schließen" (not a call of the engine)
+    }
+    Seen(now);
+  });
+  engine->StartImage(fileName);
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(ErrorText(status), "TransmitCommChar function failed (win error code: 9)");
+  EXPECT_FALSE(status.streaming);
+  EXPECT_LT(status.copied, kSize);
+  EXPECT_EQ(fake->Bytes(), kCommand);
+}
+
 TEST_P(EngineOnFakeLine, HangUpSeenByTheReaderEndsTheLineAndAReopenDoesNotContinueIt) {
   WriteImage(RandomBytes(30'000, 5));
   const TimePoint hangUpAt = clock.Start() + 1s;
@@ -361,6 +394,153 @@ TEST_P(EngineOnFakeLine, ALineThatTakesNothingFailsAfterTheWriteTimeOut) {
   EXPECT_GE(clock.Now() - clock.Start(), 1100ms);
 }
 
+// Each key is queued just as the job has handed the one before to the line,
+// so it races the job's taking of its last bytes and its end: each byte
+// goes out, in order, and whenever the engine says it is idle every byte
+// queued so far has been handed to the line (none waits for the next key).
+// Also run under ThreadSanitizer.
+TEST_P(EngineOnFakeLine, TypedBytesRacingTheJobsEndAllGoOutInOrder) {
+  constexpr int kKeys = 10'000;
+  std::string expected;
+  for (int i = 0; i < kKeys; ++i) {
+    const char key = static_cast<char>('a' + i % 26);
+    expected.push_back(key);
+    engine->SendTyped(std::string(1, key));
+    while (fake->takenCount < expected.size() && engine->Busy()) std::this_thread::yield();
+    if (!engine->Busy()) {
+      ASSERT_EQ(fake->wire.size(), expected.size()) << "key " << i;
+    }
+  }
+  for (int i = 0; i < 60'000 && engine->Busy(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(engine->Busy());
+  EXPECT_EQ(fake->Bytes(), expected);
+  while (const auto ending = engine->TakeEnding()) EXPECT_EQ(ending->end, TJobEnd::kDone);
+}
+
+// How a job ended stays until the owner takes it, even when the next job
+// starts first.
+TEST_P(EngineOnFakeLine, AnUnreadEndingSurvivesTheNextLaunch) {
+  port->Close();
+  engine->SendTyped("x");
+  for (int i = 0; i < 60'000 && engine->Busy(); ++i) std::this_thread::sleep_for(1ms);
+  port->Open();
+  engine->SendTyped("y");
+  for (int i = 0; i < 60'000 && engine->Busy(); ++i) std::this_thread::sleep_for(1ms);
+  const auto first = engine->TakeEnding();
+  const auto second = engine->TakeEnding();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->end, TJobEnd::kFailed);
+  EXPECT_EQ(first->error.text, "WriteFile function failed (win error code: 9)");
+  EXPECT_EQ(second->end, TJobEnd::kDone);
+  EXPECT_FALSE(second->error);
+  EXPECT_FALSE(engine->TakeEnding());
+  EXPECT_EQ(fake->Bytes(), "y");
+}
+
+// "dl" while typed bytes still go out starts nothing and waits for nothing:
+// the typed job is held in its first wait until the test lets it go.
+TEST_P(EngineOnFakeLine, AnImageAskedForWhileAJobRunsStartsNothing) {
+  WriteImage("image");
+  std::mutex holdMutex;
+  std::condition_variable holdChanged;
+  bool held = false;
+  bool released = false;
+  clock.At(clock.Start(), [&] {
+    std::unique_lock<std::mutex> lock(holdMutex);
+    held = true;
+    holdChanged.notify_all();
+    holdChanged.wait(lock, [&] { return released; });
+  });
+  const std::string typed = RandomBytes(1'000, 10);
+  engine->SendTyped(typed);
+  {
+    std::unique_lock<std::mutex> lock(holdMutex);
+    holdChanged.wait(lock, [&] { return held; });
+  }
+  EXPECT_FALSE(engine->StartImage(fileName));
+  EXPECT_TRUE(engine->Busy());
+  EXPECT_FALSE(engine->StreamsImage());
+  {
+    std::lock_guard<std::mutex> lock(holdMutex);
+    released = true;
+    holdChanged.notify_all();
+  }
+  EXPECT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  EXPECT_EQ(fake->Bytes(), typed);
+}
+
+// At every rate of the list, on both kinds of driver: no wait of the engine
+// is longer than the wait slice (an image streamed whole, a line that takes
+// nothing), and a stop asked for at any moment, or a close of the port,
+// ends the job within one slice, with nothing handed over after a stop.
+struct TRateRig {
+  TRateRig(int bitsPerSecond, TBaudRate rate, bool counts) {
+    auto line = std::make_unique<TFakeLine>(clock, counts);
+    fake = line.get();
+    port = std::make_unique<TComPort>(std::move(line));
+    port->SetBaudRate(rate);
+    port->Open();
+    engine = std::make_unique<TTransferEngine>(*port, clock);
+    engine->SetOnChanged([this](const TTransferStatus& now) {
+      if (now.end != TJobEnd::kNone) endedAt = clock.Now();
+    });
+    imageBytes = std::max<size_t>(64, static_cast<size_t>(bitsPerSecond) / 10 * 4);
+  }
+  // Waits (in real time, generously) until the job has ended; how it ended.
+  TTransferStatus WaitForEnd() {
+    for (int i = 0; i < 60'000 && engine->Busy(); ++i) std::this_thread::sleep_for(1ms);
+    return engine->TakeEnding().value_or(TTransferStatus{});
+  }
+
+  TVirtualClock clock;
+  TFakeLine* fake = nullptr;
+  std::unique_ptr<TComPort> port;
+  std::unique_ptr<TTransferEngine> engine;
+  TimePoint endedAt{};  // written under the engine's lock, read once it is idle
+  size_t imageBytes;    // four seconds of line, 64 bytes at least
+};
+
+TEST(EngineAtEveryRate, NoWaitOutlastsTheSliceAndAStopIsSeenWithinIt) {
+  const std::string fileName = ::testing::TempDir() + "vorlix_rates_" + std::to_string(getpid());
+  for (const auto& entry : kBaudRates) {
+    if (entry.bitsPerSecond == 0) continue;  // Custom
+    for (const bool counts : {false, true}) {
+      SCOPED_TRACE(std::string(entry.text) + (counts ? " counting" : " silent"));
+      TRateRig whole(entry.bitsPerSecond, entry.rate, counts);
+      const std::string image = RandomBytes(whole.imageBytes, 11);
+      std::ofstream(fileName, std::ios::binary | std::ios::trunc) << image;
+      whole.engine->StartImage(fileName);
+      EXPECT_EQ(whole.WaitForEnd().end, TJobEnd::kDone);
+      EXPECT_EQ(whole.fake->Bytes(), kCommand + image);
+      EXPECT_LE(whole.clock.Longest(), std::chrono::milliseconds(kWaitSliceMs));
+
+      TRateRig stopped(entry.bitsPerSecond, entry.rate, counts);
+      const TimePoint stopAt = stopped.clock.Start() + 2500ms + 7ms;  // amid the image
+      stopped.clock.At(stopAt, [&] { stopped.engine->RequestStop(); });
+      stopped.engine->StartImage(fileName);
+      EXPECT_EQ(stopped.WaitForEnd().end, TJobEnd::kStopped);
+      EXPECT_LE(stopped.endedAt - stopAt, std::chrono::milliseconds(kWaitSliceMs));
+      EXPECT_LE(stopped.fake->wire.back().taken, stopped.endedAt);
+      EXPECT_LE(stopped.clock.Longest(), std::chrono::milliseconds(kWaitSliceMs));
+
+      TRateRig closed(entry.bitsPerSecond, entry.rate, counts);
+      closed.clock.At(stopAt, [&] { closed.port->Close(); });  // "schließen"
+      closed.engine->StartImage(fileName);
+      EXPECT_EQ(closed.WaitForEnd().error.text,
+                "TransmitCommChar function failed (win error code: 9)");
+      EXPECT_LE(closed.endedAt - stopAt, std::chrono::milliseconds(kWaitSliceMs));
+
+      TRateRig deaf(entry.bitsPerSecond, entry.rate, counts);
+      deaf.fake->takesAtOnce = 0;
+      deaf.engine->SendTyped("x");
+      EXPECT_EQ(deaf.WaitForEnd().error.text, "WriteFile function failed (win error code: " +
+                                                  std::to_string(TimeoutErrorCode()) + ")");
+      EXPECT_LE(deaf.clock.Longest(), std::chrono::milliseconds(kWaitSliceMs));
+    }
+  }
+  std::remove(fileName.c_str());
+}
+
 // The engine on a real pseudo-terminal and the system's clock: the box gets
 // exactly the command and the image.
 TEST(EngineOnPty, TheBoxGetsExactlyTheCommandAndTheImage) {
@@ -378,7 +558,7 @@ TEST(EngineOnPty, TheBoxGetsExactlyTheCommandAndTheImage) {
   engine.StartImage(fileName);
   recorder.WaitFor(kCommand.size() + image.size(), 30s);
   for (int i = 0; i < 3000 && engine.Busy(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(engine.TakeStatus().end, TJobEnd::kDone);
+  EXPECT_EQ(engine.TakeEnding().value_or(TTransferStatus{}).end, TJobEnd::kDone);
   EXPECT_EQ(recorder.Bytes(), kCommand + image);
   std::remove(fileName.c_str());
 }

@@ -11,6 +11,13 @@
 //  - When the window's note (a label named "TNote") is shown, it appends to
 //    the file named by VORLIX_E2E_NOTES one line
 //    <text>\t<left>\t<top>\t<width>\t<height>, its place on the screen.
+//  - From the moment the main window ("FormComport") gets its close event
+//    until the process exits, it measures the program's own shutdown: at
+//    exit it writes to the file named by VORLIX_E2E_SHUTDOWN one line
+//    <ms from the close event to exit>\t<ms of it the main thread waited
+//    for a processor> (from the kernel's scheduler statistics), so a run
+//    can tell time the program spent waiting for itself from time a busy
+//    machine kept it waiting.
 // Texts are UTF-8 with tabs and line breaks written as \t and \n. A file
 // whose variable is unset is not written.
 #include <QCoreApplication>
@@ -19,11 +26,51 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace {
+
+// How long the calling thread has waited on a run queue so far (the second
+// figure of its schedstat), in nanoseconds; 0 where the kernel keeps none.
+long long RunQueueWaitNs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long onCpu = 0;
+  long long waited = 0;
+  in >> onCpu >> waited;
+  return waited;
+}
+
+// The shutdown's measure: begun at the main window's close event, written
+// when the process exits (this object is destroyed after main returns).
+class TShutdownRecord {
+ public:
+  ~TShutdownRecord() {
+    if (file_.empty() || !begun_) return;
+    const auto took = std::chrono::steady_clock::now() - closedAt_;
+    std::ofstream out(file_, std::ios::app);
+    out << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << '\t'
+        << (RunQueueWaitNs() - waitedAtClose_) / 1'000'000 << '\n';
+  }
+  void Begin(std::string file) {
+    if (begun_) return;
+    file_ = std::move(file);
+    begun_ = true;
+    closedAt_ = std::chrono::steady_clock::now();
+    waitedAtClose_ = RunQueueWaitNs();
+  }
+
+ private:
+  std::string file_;
+  bool begun_ = false;
+  std::chrono::steady_clock::time_point closedAt_;
+  long long waitedAtClose_ = 0;
+};
+
+TShutdownRecord shutdownRecord;
 
 std::string Escaped(const QString& text) {
   std::string out;
@@ -50,11 +97,16 @@ class TProgramProbe : public QObject {
       : QObject(parent),
         boxes_(Variable("VORLIX_E2E_BOXES")),
         bar_(Variable("VORLIX_E2E_BAR")),
-        notes_(Variable("VORLIX_E2E_NOTES")) {
+        notes_(Variable("VORLIX_E2E_NOTES")),
+        shutdown_(Variable("VORLIX_E2E_SHUTDOWN")) {
     clock_.start();
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && !shutdown_.empty() && watched->isWidgetType() &&
+        watched->objectName() == "FormComport") {
+      shutdownRecord.Begin(shutdown_);
+    }
     if (event->type() == QEvent::Show && !boxes_.empty()) {
       if (const auto* box = qobject_cast<const QMessageBox*>(watched)) RecordBox(*box);
     }
@@ -90,6 +142,7 @@ class TProgramProbe : public QObject {
   std::string boxes_;
   std::string bar_;
   std::string notes_;
+  std::string shutdown_;
   QElapsedTimer clock_;
 };
 

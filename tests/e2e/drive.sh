@@ -403,8 +403,15 @@ e2e_choose_file() {
 # e2e_clipboard FILE: writes the clipboard's text (UTF-8) to FILE.
 e2e_clipboard() { timeout 5 xclip -selection clipboard -o >"$1" 2>/dev/null; }
 
-# e2e_screenshot FILE: the main window as an image.
-e2e_screenshot() { import -window "$E2E_WIN" "$1"; }
+# e2e_screenshot FILE: the main window as the user sees it: the screen
+# within the window's rectangle, so a window standing over it (the note at
+# a control, a tooltip, a dialog) shows too. The image's pixels are the
+# window's own coordinates.
+e2e_screenshot() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$E2E_WIN")" || return 1
+  import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$1"
+}
 
 # e2e_pixel FILE X Y: the colour of one pixel of an image, e.g. "srgb(48,140,198)".
 e2e_pixel() { identify -format "%[pixel:p{$2,$3}]" "$1"; }

@@ -48,6 +48,10 @@
 #            answer, nothing reaches the box, the window takes keys
 #            meanwhile, and "Beenden" right after a paste (the read still
 #            pending) ends the program within the bound.
+#   slowline the line runs at 110 baud (a byte every 91 ms): "Beenden" just
+#            after the first image bytes ends the program within a second
+#            of its own time (see quit_judged_by_own_time), without an
+#            error box.
 #   huge     a 50 MiB clipboard (xclip, which hands it out by INCR):
 #            Ctrl+Shift+V is refused with the note that the text is too
 #            long, nothing reaches the box, and the program's peak memory
@@ -560,6 +564,48 @@ scenario_paste() {
   quit_in_time
 }
 
+# ------------------------------------------------------------------ slowline
+
+E2E_CONTROL[ComComboBox2]="96 32 81 21" # the rate picker, as the design places it
+
+# quit_judged_by_own_time: "Beenden" (quit_in_time), then the program's own
+# shutdown, as the preloaded probe measured it from the window's close
+# event to the process's exit, less the time its main thread waited for a
+# processor meanwhile (the kernel's scheduler statistics): what a busy
+# machine adds is taken out, what the program waits for itself (a sleep, a
+# thread it joins, a time-out) stays in. The bound is a second.
+quit_judged_by_own_time() {
+  local took waited own
+  quit_in_time
+  e2e_wait_for 10 "the probe's record of the shutdown" test -s "$E2E_WORK/shutdown.txt"
+  read -r took waited <"$E2E_WORK/shutdown.txt"
+  own=$((took - waited))
+  e2e_say "the shutdown took ${took} ms, ${waited} ms of it waiting for a processor: ${own} ms its own"
+  check "the program's own shutdown took less than a second (${own} ms)" [ "$own" -lt 1000 ]
+}
+
+# rates_in_log FROM TO: the box rates the log names for lines FROM..TO.
+rates_in_log() { awk -v a="$1" -v b="$2" 'NR >= a && NR <= b { print $2 }' "$E2E_WORK/boxsim.log" | sort -u; }
+
+# At 110 baud every byte is 91 ms of line and the engine's queue holds
+# 11.6 s of it: "Beenden" must wait neither for the line nor more than
+# once for the engine.
+scenario_slowline() {
+  PROGRAM_ENV=(VORLIX_E2E_SHUTDOWN="$OUTDIR/e2e-integrity-$SCENARIO/shutdown.txt")
+  setup --rate 110
+  e2e_click ComComboBox2 # the list drops down at 9600; six up is 110
+  sleep 0.5
+  xdotool key Up Up Up Up Up Up Return
+  e2e_click Button5
+  e2e_wait_for 10 "the port to open" port_open
+  head -c 2048 /dev/urandom >"$E2E_WORK/image.bin"
+  start_download "$E2E_WORK/image.bin"
+  check "the box received \"dl 800000\\r\" at 110 baud" [ "$(rates_in_log $((DL_FROM - 9)) "$DL_FROM")" == 110 ]
+  e2e_wait_for 30 "the first image bytes at the box" e2e_log_reached $((DL_FROM + 3))
+  quit_judged_by_own_time
+  check "no error box at all" no_error_box
+}
+
 # ------------------------------------------------------------------ mute, huge
 
 NOTE_NO_ANSWER='Die Zwischenablage antwortet nicht: nichts eingefügt'
@@ -654,6 +700,7 @@ scenario_flood() {
 
 case "$SCENARIO" in
   file) scenario_file ;;
+  slowline) scenario_slowline ;;
   wire) scenario_wire ;;
   paste) scenario_paste ;;
   flood) scenario_flood ;;

@@ -10,13 +10,37 @@
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "clipboard/EClipboardException.h"
 #include "terminal/TComTerminal.h"
 
 namespace vorlix {
 namespace {
+
+// A clipboard that another program keeps locked, as the Windows writer
+// meets it: every write to it is refused; the primary selection takes
+// what it gets. Records each write and the widget that owns it.
+class TLockedClipboard final : public TClipboardWriter {
+ public:
+  struct TWrite {
+    TClipboardSource target;
+    QString text;
+    const QWidget* owner;
+    bool operator==(const TWrite&) const = default;
+  };
+  explicit TLockedClipboard(std::vector<TWrite>& writes) : writes_(writes) {}
+
+  void Write(TClipboardSource target, const QString& text, QWidget& owner) override {
+    writes_.push_back({target, text, &owner});
+    if (target == TClipboardSource::kClipboard) throw EClipboardException();
+  }
+
+ private:
+  std::vector<TWrite>& writes_;
+};
 
 class TerminalClipboardTest : public ::testing::Test {
  protected:
@@ -133,6 +157,23 @@ TEST_F(TerminalClipboardTest, CtrlShiftCCopiesTheSelection) {
   Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "copy me");
   EXPECT_TRUE(sent_.empty());  // not a Ctrl+C for the box
+}
+
+TEST_F(TerminalClipboardTest, ACopyTheClipboardRefusesIsToldWithTheClipboardsText) {
+  std::vector<TLockedClipboard::TWrite> writes;
+  term_.SetClipboardWriter(std::make_unique<TLockedClipboard>(writes));
+  std::vector<QString> refusals;
+  term_.OnCopyRefused = [&](const QString& message) { refusals.push_back(message); };
+  term_.ReceiveChunk("copy me please");
+  Drag(0, 0, 0, 6);
+  Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03");
+  using W = TLockedClipboard::TWrite;
+  EXPECT_EQ(writes, (std::vector<W>{{TClipboardSource::kPrimary, "copy me", &term_},
+                                    {TClipboardSource::kClipboard, "copy me", &term_}}));
+  EXPECT_EQ(refusals,
+            std::vector<QString>{QString::fromUtf8("Zwischenablage kann nicht geöffnet werden")});
+  EXPECT_EQ(term_.SelectedText(), "copy me") << "the selection stays for another try";
+  EXPECT_TRUE(sent_.empty());
 }
 
 TEST_F(TerminalClipboardTest, PastedTextGoesOutAsTypedBytesInOnePiece) {

@@ -23,6 +23,8 @@
 #include <random>
 
 #include "FormFixture.h"
+#include "clipboard/EClipboardException.h"
+#include "clipboard/TClipboardWriter.h"
 #include "serial/TComComboBox.h"
 #include "terminal/TComTerminal.h"
 #include "tests/support/LineRecorder.h"
@@ -131,6 +133,34 @@ TEST_F(FormTest, ARefusedPasteTellsWhyAtTheViewWithoutADialog) {
   EXPECT_TRUE(errors.empty());
 }
 
+// The clipboard as Windows shows it while another program keeps it open:
+// it refuses every write; the primary selection takes what it gets.
+class TLockedClipboard final : public TClipboardWriter {
+ public:
+  void Write(TClipboardSource target, const QString&, QWidget&) override {
+    if (target == TClipboardSource::kClipboard) throw EClipboardException();
+  }
+};
+
+TEST_F(FormTest, ACopyFromTheViewIntoALockedClipboardTellsSoAtTheView) {
+  form.show();
+  form.ComTerminal1->SetClipboardWriter(std::make_unique<TLockedClipboard>());
+  QGuiApplication::clipboard()->setText("held");
+  form.ComTerminal1->ReceiveChunk("dbox2 login: root");
+  form.ComTerminal1->FlushDisplay();
+  const QSize cell = form.ComTerminal1->CellSize();
+  QTest::mouseDClick(form.ComTerminal1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     QPoint(cell.width() / 2, cell.height() / 2));
+  ASSERT_EQ(form.ComTerminal1->SelectedText(), "dbox2");
+  QTest::keyClick(form.ComTerminal1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  TNote* note = NoteOfForm(form);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->ShownAt(), form.ComTerminal1);
+  EXPECT_EQ(note->text(), QString::fromUtf8("Zwischenablage kann nicht geöffnet werden"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "held");
+  EXPECT_TRUE(errors.empty()) << "a note, no error box";
+}
+
 TEST_F(FormTest, TheFocusFrameShowsFromTheStart) {
   form.show();
   form.activateWindow();
@@ -226,7 +256,7 @@ TEST(OpenDialog, TheNextDialogStartsWhereTheLastWasLeft) {
 
 // ---- during and after a transfer
 
-class FirstFlashTransferTest : public FormTest {
+class FirstFlashTransferTest : public test::ManualLineFormTest {
  protected:
   FirstFlashTransferTest() {
     std::mt19937 random(7);
@@ -239,15 +269,12 @@ class FirstFlashTransferTest : public FormTest {
   }
   ~FirstFlashTransferTest() override { std::remove(fileName.c_str()); }
 
-  // Runs `action` from the event loop once the bar has passed a quarter.
-  void AtQuarter(std::function<void()> action) {
-    OnceBarReaches(kImageSize / 4, std::move(action));
-  }
-
-  // "dl" and the transfer to its end, the window having taken the news.
+  // "dl" and the transfer to its end (the line stepped by the test), the
+  // window having taken the news.
   void Download() {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    ASSERT_TRUE(WaitForTheEngine(form));
+    FinishLine();
+    ASSERT_FALSE(form.Transferring());
   }
 
   static constexpr std::int64_t kImageSize = 16'000;
@@ -267,19 +294,19 @@ TEST_F(FirstFlashTransferTest, EveryRefusalTellsWhyAtTheRefusedControl) {
                                                  ? note->text()
                                                  : QStringLiteral("(no note there)"));
   };
-  AtQuarter([&] {
-    for (auto* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      noteAt(button);
-    }
-    const int index = form.ComComboBox2->findText("115200");
-    form.ComComboBox2->setCurrentIndex(index);
-    emit form.ComComboBox2->activated(index);
-    noteAt(form.ComComboBox2);
-    QTest::keyClicks(form.ComTerminal1, "x");
-    noteAt(form.ComTerminal1);
-  });
-  Download();
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  ASSERT_TRUE(RunLineUntilBarReaches(kImageSize / 4));
+  for (auto* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    noteAt(button);
+  }
+  const int index = form.ComComboBox2->findText("115200");
+  form.ComComboBox2->setCurrentIndex(index);
+  emit form.ComComboBox2->activated(index);
+  noteAt(form.ComComboBox2);
+  QTest::keyClicks(form.ComTerminal1, "x");
+  noteAt(form.ComTerminal1);
+  FinishLine();
   const std::vector<std::pair<QString, QString>> expected{
       {"Button1", Refused()}, {"Button2", Refused()},      {"Button3", Refused()},
       {"Button4", Refused()}, {"ComComboBox2", Refused()}, {"ComTerminal1", Refused()}};

@@ -1,5 +1,6 @@
 // A main window as the program builds it, with the error box recorded
 // instead of shown and its port moved to a pseudo-terminal playing the box.
+// ManualLineFormTest runs its transfer engine on a clock the test steps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +9,16 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "ManualLineClock.h"
 #include "app/TApplication.h"
+#include "serial/ComBackend.h"
 #include "serial/TComPort.h"
 #include "tests/support/PtyPair.h"
 #include "ui/TProgressBar.h"
@@ -23,7 +28,9 @@ namespace vorlix::test {
 
 class FormTest : public ::testing::Test {
  protected:
-  FormTest() : form(Runner()) {
+  explicit FormTest(TLineClock& lineClock = SystemLineClock(),
+                    std::unique_ptr<TComBackend> backend = CreatePlatformComBackend())
+      : form(Runner(), nullptr, lineClock, std::move(backend)) {
     App().ErrorBoxOverride = [this](const QString& title, const QString& text) {
       errorTitles.push_back(title);
       errors.push_back(text);
@@ -55,22 +62,81 @@ class FormTest : public ::testing::Test {
     return ended;
   }
 
-  // Runs `action` once from the event loop, when the bar has first shown
-  // `position` or more.
-  void OnceBarReaches(std::int64_t position, std::function<void()> action) {
-    auto fired = std::make_shared<bool>(false);
-    QObject::connect(form.pb, &QProgressBar::valueChanged, &form,
-                     [this, position, action, fired](int) {
-                       if (*fired || form.pb->Position() < position) return;
-                       *fired = true;
-                       QTimer::singleShot(0, &form, action);
-                     });
-  }
-
   PtyPair pty;
   TFormComport form;
   std::vector<QString> errors;
   std::vector<QString> errorTitles;
+};
+
+// The platform's backend, counting the bytes its driver took.
+class TCountingBackend final : public TComBackend {
+ public:
+  explicit TCountingBackend(std::atomic<std::size_t>& written)
+      : real_(CreatePlatformComBackend()), written_(written) {}
+  void Open(const std::string& port, int bits) override { real_->Open(port, bits); }
+  void Close() override { real_->Close(); }
+  bool IsOpen() const override { return real_->IsOpen(); }
+  void SetBitsPerSecond(int bits) override { real_->SetBitsPerSecond(bits); }
+  size_t TryTransmit(const char* data, size_t size, const char* situation) override {
+    const size_t taken = real_->TryTransmit(data, size, situation);
+    written_ += taken;
+    return taken;
+  }
+  int OutputQueued() const override { return real_->OutputQueued(); }
+  std::string ReadAvailable(bool& hungUp) override { return real_->ReadAvailable(hungUp); }
+  int PollHandle() const override { return real_->PollHandle(); }
+  void SetDataWaitingHandler(std::function<void()> handler) override {
+    real_->SetDataWaitingHandler(std::move(handler));
+  }
+
+ private:
+  std::unique_ptr<TComBackend> real_;
+  std::atomic<std::size_t>& written_;
+};
+
+// The clock and the count of bytes the driver took, made before the window
+// that uses them and gone after it.
+struct TManualLineHolder {
+  TManualLineClock lineClock;
+  std::atomic<std::size_t> written{0};
+};
+
+// A window whose transfer engine runs on a TManualLineClock: the line moves
+// only when the test steps it, and the window's events are processed after
+// every step, so what the window shows at a point of the transfer is
+// checked at that point, however busy the machine is. The line runs ahead
+// of the real reader at the box's end (whose unread bytes a close
+// discards), so what left the PC is judged by what the driver took
+// (`written`, counted at the port's backend).
+class ManualLineFormTest : protected TManualLineHolder, public FormTest {
+ protected:
+  ManualLineFormTest() : FormTest(lineClock, std::make_unique<TCountingBackend>(written)) {}
+  // The window's end stops the engine: its waits run in real time again.
+  ~ManualLineFormTest() override { lineClock.SetMode(TManualLineClock::TMode::kRealTime); }
+
+  // Steps the line until `done` holds (true), or until the engine has
+  // ended and `done` still does not hold (false).
+  bool RunLineUntil(const std::function<bool()>& done) {
+    const auto idle = [this] { return !form.Transferring(); };
+    for (;;) {
+      QCoreApplication::processEvents();
+      if (done()) return true;
+      if (idle()) return false;
+      lineClock.Step(idle);
+    }
+  }
+
+  // Steps the line until the bar shows `position` or more.
+  bool RunLineUntilBarReaches(std::int64_t position) {
+    return RunLineUntil([this, position] { return form.pb->Position() >= position; });
+  }
+
+  // Steps the line until the engine has ended and the window has taken
+  // its news.
+  void FinishLine() {
+    RunLineUntil([] { return false; });
+    QCoreApplication::processEvents();
+  }
 };
 
 }  // namespace vorlix::test

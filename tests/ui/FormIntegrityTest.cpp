@@ -2,7 +2,9 @@
 // "öffnen" handled in one event pass end a transfer with the closed port's
 // error (the box's copy never goes on past the hole the close left), and
 // closing the window while the engine waits for a box that stopped reading
-// gives the stream up at once instead of waiting out its time-out.
+// gives the stream up at once instead of waiting out its time-out. The
+// engine runs on a line the test steps, so each action comes at a known
+// point of the transfer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,9 +25,10 @@ namespace vorlix {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FormTest;
+using test::ManualLineFormTest;
+using test::TManualLineClock;
 
-class IntegrityTest : public FormTest {
+class IntegrityTest : public ManualLineFormTest {
  protected:
   IntegrityTest() {
     std::mt19937 random(12);
@@ -47,17 +50,11 @@ class IntegrityTest : public FormTest {
 TEST_F(IntegrityTest, SchliessenThenOeffnenInOnePassEndsTheTransfer) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  bool fired = false;
-  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [this, &fired](int) {
-    if (fired || form.pb->Position() < kImageSize / 4) return;
-    fired = true;
-    QTimer::singleShot(0, &form, [this] {  // both clicks in one event pass
-      QTest::mouseClick(form.Button6, Qt::LeftButton);
-      QTest::mouseClick(form.Button5, Qt::LeftButton);
-    });
-  });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(WaitForTheEngine(form));
+  ASSERT_TRUE(RunLineUntilBarReaches(kImageSize / 4));
+  QTest::mouseClick(form.Button6, Qt::LeftButton);  // both while the engine waits
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  FinishLine();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "TransmitCommChar function failed (win error code: 9)");
   EXPECT_TRUE(form.ComPort->Connected());  // "öffnen" took
@@ -86,21 +83,19 @@ const TStalledCase kStalledCases[] = {
 class StalledLineTest : public IntegrityTest, public testing::WithParamInterface<TStalledCase> {};
 
 // The stream would time out after 1.1 s with "WriteFile function failed"
-// or "TransmitCommChar function failed"; "Beenden" gives it up instead,
-// with no error, and the window closes. (A fixed command waits on the
-// window's thread, as designed, and ends by its time-out.)
+// or "TransmitCommChar function failed"; "Beenden", clicked after the
+// write has waited 0.6 s of it, gives it up instead, with no error, and
+// the window closes. (A fixed command waits on the window's thread, as
+// designed, and ends by its time-out.)
 TEST_P(StalledLineTest, BeendenWhileAWriteWaitsClosesTheWindowWithoutAnError) {
   form.show();
   pty.StallSlave();  // before the port is ours: its exclusive mode refuses other opens
   QTest::mouseClick(form.Button5, Qt::LeftButton);
-  bool clicked = false;
-  QTimer::singleShot(100, &form, [&] {
-    clicked = true;
-    QTest::mouseClick(form.Beenden, Qt::LeftButton);
-  });
   GetParam().start(form);
-  ASSERT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
-  EXPECT_TRUE(clicked);
+  ASSERT_TRUE(RunLineUntil([&] { return lineClock.Now() >= TLineClock::TimePoint{} + 600ms; }));
+  lineClock.SetMode(TManualLineClock::TMode::kRealTime);  // closing waits for the engine's stop
+  QTest::mouseClick(form.Beenden, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
   EXPECT_FALSE(form.Transferring());
 }

@@ -1,6 +1,7 @@
 // How the progress bar tells a transfer: the texts from the figures, the
 // bar following on its timer (not on every step), and "fertig" or where it
-// stopped at the end, in the window's own "dl".
+// stopped at the end, in the window's own "dl" (on a line the test steps,
+// so acting "after 5000 bytes" is a point of the transfer, not a race).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ TEST(TransferProgress, ReportedFiguresMoveTheBarAndItsTexts) {
   EXPECT_EQ(bar.Caption(), "gestoppt nach 5 Bytes");
 }
 
-class TransferProgressFormTest : public test::FormTest {
+class TransferProgressFormTest : public test::ManualLineFormTest {
  protected:
   TransferProgressFormTest() {
     std::mt19937 random(5);
@@ -114,19 +115,13 @@ class TransferProgressFormTest : public test::FormTest {
 TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefusedMeanwhile) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  bool pasted = false;
-  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [&](int) {
-    if (pasted || form.pb->Position() < 5'000) return;
-    pasted = true;
-    QTimer::singleShot(0, &form, [&] {
-      QGuiApplication::clipboard()->setText("pasted\n");
-      QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
-      QCoreApplication::sendEvent(form.ComTerminal1, &paste);
-    });
-  });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(WaitForTheEngine(form));
-  EXPECT_TRUE(pasted);
+  ASSERT_TRUE(RunLineUntilBarReaches(5'000));
+  QGuiApplication::clipboard()->setText("pasted\n");
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
+  QCoreApplication::sendEvent(form.ComTerminal1, &paste);
+  FinishLine();
+  ASSERT_FALSE(form.Transferring());
   recorder.WaitFor(10 + image.size() + 1, 1s);  // nothing may follow the image
   EXPECT_TRUE(recorder.Bytes() == "dl 800000\r" + image) << recorder.Bytes().size();
   EXPECT_EQ(form.pb->Caption(), "fertig");
@@ -137,24 +132,23 @@ TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefu
 TEST_F(TransferProgressFormTest, AStoppedTransferSaysAfterHowManyBytes) {
   QTest::mouseClick(form.Button5, Qt::LeftButton);
   test::LineRecorder recorder(pty);
-  bool closed = false;
-  QObject::connect(form.pb, &QProgressBar::valueChanged, &form, [&](int) {
-    if (closed || form.pb->Position() < 5'000) return;
-    closed = true;
-    QTimer::singleShot(0, &form, [this] { QTest::mouseClick(form.Button6, Qt::LeftButton); });
-  });
   QTest::mouseClick(form.Button2, Qt::LeftButton);
-  ASSERT_TRUE(WaitForTheEngine(form));
+  ASSERT_TRUE(RunLineUntilBarReaches(5'000));
+  QTest::mouseClick(form.Button6, Qt::LeftButton);
+  FinishLine();
+  ASSERT_FALSE(form.Transferring());
   const std::int64_t sent = form.pb->Position();
   ASSERT_EQ(errors.size(), 1u);  // the transfer stopped at the closed port
   EXPECT_EQ(form.pb->Caption(), QStringLiteral("gestoppt nach %1 Bytes")
                                     .arg(QLocale(QLocale::German).toString(qlonglong(sent))));
-  recorder.WaitFor(10 + static_cast<size_t>(sent) + 1, 200ms);
-  // The count is what left the PC: what reached the box agrees with it
-  // within the driver's queue, and is a clean start of the image.
+  // The count is what left the PC: what the driver took, less its queue at
+  // most; what reached the box is a clean start of the image.
+  const auto taken = static_cast<std::int64_t>(written) - 10;
+  EXPECT_LE(sent, taken);
+  EXPECT_GE(sent + kOutputQueueSize, taken);
+  recorder.WaitFor(static_cast<size_t>(10 + taken + 1), 200ms);
   const std::string received = recorder.Bytes();
-  EXPECT_LE(received.size(), 10 + static_cast<size_t>(sent) + kOutputQueueSize);
-  EXPECT_GE(received.size() + kOutputQueueSize, 10 + static_cast<size_t>(sent));
+  EXPECT_LE(received.size(), static_cast<size_t>(10 + taken));
   const std::string whole = "dl 800000\r" + image;
   EXPECT_TRUE(received == whole.substr(0, received.size()));
 }

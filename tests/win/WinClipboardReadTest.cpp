@@ -1,5 +1,5 @@
 // Reading the clipboard for a paste through the system's calls
-// (terminal/win/WinClipboardRead): the Unicode text up to the cap, a text
+// (clipboard/win/WinClipboardRead): the Unicode text up to the cap, a text
 // beyond it refused without copying, an empty clipboard, one kept open by
 // another thread; and an owner that never renders its delayed text, whose
 // read the window abandons (TDetachedRead) without waiting for it.
@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "terminal/DetachedRead.h"
-#include "terminal/win/WinClipboardRead.h"
+#include "clipboard/DetachedRead.h"
+#include "clipboard/win/WinClipboardRead.h"
 
 namespace vorlix {
 namespace {

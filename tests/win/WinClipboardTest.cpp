@@ -1,16 +1,17 @@
-// The clipboard report on the Windows clipboard (ui/win/WinClipboard): its
-// two forms in the system's code page, what the clipboard holds after the
-// setting, and a clipboard that another thread keeps open. Runs in the
-// Western and the Cyrillic run of the code-page tests (VORLIX_EXPECTED_ACP).
+// Writing the Windows clipboard (clipboard/win/WinClipboard): a text's two
+// forms in the system's code page (the report's very bytes for the
+// report), what the clipboard holds after the setting, and a clipboard
+// that another thread keeps open. Runs in the Western and the Cyrillic run
+// of the code-page tests (VORLIX_EXPECTED_ACP).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <thread>
 
+#include "clipboard/win/WinClipboard.h"
 #include "report/ClipboardReport.h"
 #include "text/CodePage.h"
-#include "ui/win/WinClipboard.h"
 
 namespace vorlix {
 namespace {
@@ -62,28 +63,32 @@ std::string UpperLetters() {
   return bytes;
 }
 
-TEST(WinClipboard, TheReportsFormsAreTheReportInTheCodePageAndInUnicode) {
+// The report as the window hands it to the writer: each byte its
+// character.
+TClipboardTexts ReportTexts(const std::string& log, const std::string& os = "OS") {
+  return win::ClipboardTextsOf(CodePageToUtf16(BuildClipboardReport(log, os)));
+}
+
+TEST(WinClipboard, TheReportsEightBitFormIsTheReportsVeryBytes) {
   const std::string log = "dbox2> " + UpperLetters() + "\r\ndsID=0123456789012345678901234";
   const std::string os = "Professional Service Pack 1 (Build 7601)";
-  const TClipboardTexts texts = win::ClipboardReportTexts(log, os, TOsTextCoding::kCodePage);
+  const TClipboardTexts texts = ReportTexts(log, os);
   EXPECT_EQ(texts.codePage, BuildClipboardReport(log, os));
   EXPECT_EQ(texts.unicode, CodePageToUtf16(BuildClipboardReport(log, os)));
   const char16_t firstLetter = GetACP() == 1251 ? u'\u0410' : u'\u00C0';  // А or À
   EXPECT_EQ(texts.unicode.substr(7, 2), (std::u16string{firstLetter, char16_t(firstLetter + 1)}));
 }
 
-TEST(WinClipboard, AUtf8OperatingSystemTextIsConvertedForBothForms) {
-  const TClipboardTexts texts =
-      win::ClipboardReportTexts("x", "\xC3\x9C \xD0\x96", TOsTextCoding::kUtf8);  // "Ü Ж"
-  EXPECT_NE(texts.unicode.find(u"Betriebssystem: \u00DC \u0416\r\n"), std::u16string::npos);
+TEST(WinClipboard, ACharacterTheCodePageLacksIsAQuestionMarkInTheEightBitForm) {
+  const TClipboardTexts texts = win::ClipboardTextsOf(u"Betriebssystem: \u00DC \u0416\r\n");
+  EXPECT_EQ(texts.unicode, u"Betriebssystem: \u00DC \u0416\r\n");
   const std::string expected = GetACP() == 1251 ? "? \xC6" : "\xDC ?";
-  EXPECT_NE(texts.codePage.find("Betriebssystem: " + expected + "\r\n"), std::string::npos);
+  EXPECT_EQ(texts.codePage, "Betriebssystem: " + expected + "\r\n");
 }
 
 TEST(WinClipboard, SetsTheTextTheUnicodeTextAndTheSystemsLocale) {
   TOwner owner;
-  const TClipboardTexts texts =
-      win::ClipboardReportTexts("dbox2> " + UpperLetters(), "OS", TOsTextCoding::kCodePage);
+  const TClipboardTexts texts = ReportTexts("dbox2> " + UpperLetters());
   ASSERT_TRUE(win::SetClipboardTexts(owner.Handle(), texts));
   const TClipboardContents contents = ReadClipboard();
   EXPECT_EQ(contents.text, texts.codePage);
@@ -93,8 +98,7 @@ TEST(WinClipboard, SetsTheTextTheUnicodeTextAndTheSystemsLocale) {
 
 TEST(WinClipboard, AClipboardHeldOpenElsewhereKeepsWhatItHeld) {
   TOwner owner;
-  const TClipboardTexts before =
-      win::ClipboardReportTexts("before", "OS", TOsTextCoding::kCodePage);
+  const TClipboardTexts before = ReportTexts("before");
   ASSERT_TRUE(win::SetClipboardTexts(owner.Handle(), before));
 
   HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -106,7 +110,7 @@ TEST(WinClipboard, AClipboardHeldOpenElsewhereKeepsWhatItHeld) {
     if (held) CloseClipboard();
   });
   WaitForSingleObject(opened, INFINITE);
-  const TClipboardTexts after = win::ClipboardReportTexts("after", "OS", TOsTextCoding::kCodePage);
+  const TClipboardTexts after = win::ClipboardTextsOf(u"after: a copy from the view");
   EXPECT_FALSE(win::SetClipboardTexts(owner.Handle(), after));
   SetEvent(release);
   holder.join();

@@ -145,7 +145,7 @@ class WinDownloadTest : public ::testing::Test {
     TTransferEngine engine(port);
     engine.StartImage(path);
     for (int i = 0; i < 3000 && engine.Busy(); ++i) ::Sleep(10);
-    return engine.TakeStatus();
+    return engine.TakeEnding().value_or(TTransferStatus{});
   }
 
   // The text of the job's failure ("" when it did not fail).

@@ -18,7 +18,7 @@ std::uint64_t TransferImage(TComPort& port, const std::string& fileName) {
     if (port.Connected()) port.PumpReceived();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const TTransferStatus status = engine.TakeStatus();
+  const TTransferStatus status = engine.TakeEnding().value_or(TTransferStatus{});
   if (status.error) status.error.Raise();
   return status.onWire;
 }
