@@ -172,9 +172,7 @@ class TComTerminal : public QAbstractScrollArea {
   // The selection's first and last cell (both selected; lines counted from
   // the first line ever received), or nothing.
   std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> SelectionRange() const {
-    if (!hasSelection_) return std::nullopt;
-    const auto [first, last] = std::minmax(anchor_, extent_);
-    return std::pair{first, last};
+    return selection_.Range();
   }
   // Sends `text` as pasted (see above).
   void Paste(const QString& text);
@@ -187,9 +185,6 @@ class TComTerminal : public QAbstractScrollArea {
   // The writer copies go through; made by MakeClipboardWriter on the first
   // copy unless set before (tests set a fake).
   void SetClipboardWriter(std::unique_ptr<TClipboardWriter> writer);
-
-  // The painter, for tests that look at what it keeps.
-  const TTermPainter& Painter() const { return painter_; }
 
   QSize sizeHint() const override;
 

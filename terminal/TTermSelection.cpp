@@ -58,6 +58,11 @@ void TTermSelection::Select(TTermSelectionPos first, TTermSelectionPos last) {
   selected_ = true;
 }
 
+std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> TTermSelection::Range() const {
+  if (!selected_) return std::nullopt;
+  return std::minmax(anchor_, extent_);
+}
+
 void TTermSelection::Mark(std::int64_t line, std::span<TTermCell> cells) const {
   if (!selected_) return;
   const auto [first, last] = std::minmax(anchor_, extent_);

@@ -21,8 +21,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "terminal/TTermCell.h"
 
@@ -69,6 +71,8 @@ class TTermSelection {
   void SelectLine(std::int64_t line, int columns);
 
   bool Empty() const { return !selected_; }
+  // The first and the last selected cell, or nothing.
+  std::optional<std::pair<TTermSelectionPos, TTermSelectionPos>> Range() const;
   bool Dragging() const { return dragging_; }
 
   // Shows the selected cells of `line` in reverse video.
