@@ -63,6 +63,9 @@ TComTerminal::TComTerminal(QWidget* parent)
   model_.OnOutput = [this](const std::string& bytes) {
     if (OnSendBytes) OnSendBytes(bytes);
   };
+  model_.OnAnswer = [this](const std::string& bytes) {
+    if (OnAnswer) OnAnswer(bytes);
+  };
   repaintTimer_.setSingleShot(true);
   repaintTimer_.setInterval(kRepaintIntervalMs);
   connect(&repaintTimer_, &QTimer::timeout, this, &TComTerminal::ApplyDamage);
@@ -242,11 +245,11 @@ bool TComTerminal::ActOnKey(const TTermKeyPress& press) {
 
 void TComTerminal::SendKey(const TTermKeyPress& press) {
   if (press.action == TTermKeyAction::kSendKey) {
-    model_.SendKey(press.key);
+    model_.SendKey(press.key, press.alt);
   } else if (press.action == TTermKeyAction::kSendChar) {
-    model_.SendChar(press.ch);
+    model_.SendChar(press.ch, press.alt);
   } else {
-    SendText(press.text);
+    SendText(press.text, press.alt);
   }
 }
 
@@ -258,8 +261,11 @@ void TComTerminal::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
-void TComTerminal::SendText(const QString& text) {
-  for (const char32_t c : text.toUcs4()) model_.SendChar(c);
+// With Alt, one ESC goes before the text (a key gives one character).
+void TComTerminal::SendText(const QString& text, bool alt) {
+  for (const char32_t c : text.toUcs4()) {
+    if (model_.SendChar(c, alt)) alt = false;
+  }
 }
 
 // Tab is a key for the box, not a way out of the view (Ctrl+Tab is).

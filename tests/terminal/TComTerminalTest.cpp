@@ -1,5 +1,5 @@
-// The console view: the received-string event, keys -> bytes, no answers,
-// scrolling and what is painted.
+// The console view: the received-string event, keys -> bytes, answers apart
+// from them, scrolling and what is painted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -87,23 +87,44 @@ TEST(TComTerminalTest, ReceivingWithoutHandlerStillShows) {
   EXPECT_EQ(ToUtf8(term.Model().RowText(1)), "y");
 }
 
-// The view's model reads the box's queries but never answers them.
-const std::string kQueryChunks[] = {"\x1b[c", "\x1b[>c", "\x1b[5n", "\x1b[3;7H\x1b[6n",
-                                    std::string(85, 'w') + "\x1b[6n"};
+// The box's queries: the three a VT100 answers come back through OnAnswer,
+// never through OnSendBytes (which MaySend guards for typed keys).
+struct TQueryCase {
+  std::string chunk;
+  std::string answer;
+};
 
-class TComTerminalQueryTest : public testing::TestWithParam<std::string> {};
+const TQueryCase kQueryChunks[] = {
+    {"\x1b[c", "\x1b[?1;2c"},
+    {"\x1b[>c", ""},
+    {"\x1b[5n", "\x1b[0n"},
+    {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
+    {std::string(85, 'w') + "\x1b[6n", "\x1b[2;6R"},
+};
 
-TEST_P(TComTerminalQueryTest, NothingGoesOutThroughOnSendBytes) {
+class TComTerminalQueryTest : public testing::TestWithParam<TQueryCase> {};
+
+TEST_P(TComTerminalQueryTest, AnswersGoOutThroughOnAnswerOnly) {
   TComTerminal term;
   std::string sent;
+  std::string answered;
+  int asked = 0;
   term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
-  term.ReceiveChunk(GetParam());
+  term.OnAnswer = [&](const std::string& bytes) { answered += bytes; };
+  term.MaySend = [&] {
+    ++asked;
+    return true;
+  };
+  term.ReceiveChunk(GetParam().chunk);
+  term.FlushDisplay();
   EXPECT_EQ(sent, "");
+  EXPECT_EQ(answered, GetParam().answer);
+  EXPECT_EQ(asked, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks),
                          [](const auto& info) {  // the query, and the bytes before it
-                           const std::string& chunk = info.param;
+                           const std::string& chunk = info.param.chunk;
                            const std::size_t at = chunk.rfind('\x1b');
                            const std::string query = chunk.substr(at);
                            const std::string name = query == "\x1b[c"    ? "DeviceAttributes"
@@ -148,9 +169,21 @@ const TKeyCase kKeyCases[] = {
     {"ShiftTabWithTextIsBackTab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", false, "\x1b[Z"},
     {"Escape", Qt::Key_Escape, kNone, "\x1b", false, "\x1b"},
     {"CtrlC", Qt::Key_C, Qt::ControlModifier, "\x03", false, "\x03"},
-    {"AltLetterLeftToShortcuts", Qt::Key_X, Qt::AltModifier, "x", false, ""},
-    {"FunctionKeySendsNothing", Qt::Key_F1, kNone, "", false, ""},
+    {"AltLetterSendsEscapeFirst", Qt::Key_X, Qt::AltModifier, "x", false, "\x1bx"},
+    {"AltUmlaut", Qt::Key_Adiaeresis, Qt::AltModifier, QString::fromUtf8("ä"), false, "\x1b\xe4"},
+    {"AltF4LeftToTheSystem", Qt::Key_F4, Qt::AltModifier, "", false, ""},
+    {"AltUp", Qt::Key_Up, Qt::AltModifier, "", false, "\x1b[1;3A"},
     {"ShiftPageUpOnlyScrolls", Qt::Key_PageUp, Qt::ShiftModifier, "", false, ""},
+    {"PageUp", Qt::Key_PageUp, kNone, "", false, "\x1b[5~"},
+    {"PageDown", Qt::Key_PageDown, kNone, "", false, "\x1b[6~"},
+    {"Insert", Qt::Key_Insert, kNone, "", false, "\x1b[2~"},
+    {"Delete", Qt::Key_Delete, kNone, "\x7f", false, "\x1b[3~"},
+    {"End", Qt::Key_End, kNone, "", false, "\x1b[F"},
+    {"EndApplication", Qt::Key_End, kNone, "", true, "\x1bOF"},
+    {"F1", Qt::Key_F1, kNone, "", false, "\x1bOP"},
+    {"F4", Qt::Key_F4, kNone, "", false, "\x1bOS"},
+    {"F5", Qt::Key_F5, kNone, "", false, "\x1b[15~"},
+    {"F12", Qt::Key_F12, kNone, "", false, "\x1b[24~"},
     {"Up", Qt::Key_Up, kNone, "", false, "\x1b[A"},
     {"Down", Qt::Key_Down, kNone, "", false, "\x1b[B"},
     {"Right", Qt::Key_Right, kNone, "", false, "\x1b[C"},
