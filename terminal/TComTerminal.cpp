@@ -55,7 +55,7 @@ TComTerminal::TComTerminal(QWidget* parent)
   setFont(TerminalFont());
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // overlaid while in use instead
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setAutoFillBackground(false);
@@ -74,6 +74,7 @@ TComTerminal::TComTerminal(QWidget* parent)
   connect(&displayTimer_, &QTimer::timeout, this, &TComTerminal::DisplayQueued);
   WorkClock = &SteadyMilliseconds;
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TComTerminal::OnVerticalScroll);
+  SetUpOverlayScrollBar();
   UpdateScrollBars(0);
   InstallTerminalAccessibility();
 }
@@ -108,7 +109,7 @@ void TComTerminal::ScheduleRepaint() {
 }
 
 QSize TComTerminal::sizeHint() const {
-  return {kColumns * painter_.CellWidth() + verticalScrollBar()->sizeHint().width(),
+  return {kColumns * painter_.CellWidth(),
           kRows * painter_.CellHeight() + horizontalScrollBar()->sizeHint().height()};
 }
 
@@ -151,12 +152,52 @@ void TComTerminal::UpdateScrollBars(std::uint64_t droppedLines) {
   vertical->setPageStep(VisibleRows());
   vertical->setSingleStep(1);
   vertical->setValue(followOutput_ ? maxTop : static_cast<int>(std::max(0LL, kept)));
+  overlayBar_->setPageStep(vertical->pageStep());
+  overlayBar_->setSingleStep(vertical->singleStep());
   QScrollBar* horizontal = horizontalScrollBar();
   const int contentWidth = model_.Columns() * painter_.CellWidth();
   horizontal->setRange(0, std::max(0, contentWidth - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
   horizontal->setSingleStep(painter_.CellWidth());
   adjustingScroll_ = false;
+}
+
+// The bar the user sees moves with the view's own (hidden) vertical bar,
+// both ways: wheel, keys and the view's following all go through that one.
+void TComTerminal::SetUpOverlayScrollBar() {
+  overlayBar_ = new QScrollBar(Qt::Vertical, viewport());
+  overlayBar_->setCursor(Qt::ArrowCursor);
+  overlayBar_->hide();
+  QScrollBar* vertical = verticalScrollBar();
+  connect(vertical, &QScrollBar::rangeChanged, overlayBar_, &QScrollBar::setRange);
+  connect(vertical, &QScrollBar::valueChanged, overlayBar_, &QScrollBar::setValue);
+  connect(overlayBar_, &QScrollBar::valueChanged, vertical, &QScrollBar::setValue);
+  viewport()->setMouseTracking(true);
+}
+
+void TComTerminal::PlaceOverlayScrollBar() {
+  const int width = overlayBar_->sizeHint().width();
+  overlayBar_->setGeometry(viewport()->width() - width, 0, width, viewport()->height());
+}
+
+void TComTerminal::ShowOverlayScrollBar(bool show) {
+  if (!show && overlayBar_->isSliderDown()) return;  // still dragged
+  overlayBar_->setVisible(show);
+}
+
+// The pointer at the text's right edge, no button held, brings the bar;
+// back in the text, or out of the view, it goes.
+bool TComTerminal::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() == Qt::NoButton) {
+      const int edge = viewport()->width() - overlayBar_->sizeHint().width();
+      ShowOverlayScrollBar(move->position().x() >= edge);
+    }
+  } else if (event->type() == QEvent::Leave) {
+    ShowOverlayScrollBar(false);
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TComTerminal::OnVerticalScroll() {
@@ -432,6 +473,7 @@ void TComTerminal::focusOutEvent(QFocusEvent* event) {
 
 void TComTerminal::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  PlaceOverlayScrollBar();
   UpdateScrollBars(0);
 }
 

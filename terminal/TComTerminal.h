@@ -30,6 +30,16 @@
 // scrollback lines are dropped) until the user scrolls back to the bottom
 // or types a key, which brings the view back to the bottom.
 //
+// All 80 columns are in sight: the text area is the view's whole width
+// (80 cells of 7 pixels fill the design's 560). The vertical scroll bar
+// lies over the text's right edge only while it is used: it shows when
+// the mouse pointer comes to that edge (within the bar's width) without
+// a button held, and goes when the pointer moves back into the text or
+// leaves the view, unless its slider is being dragged. The mouse wheel and
+// Shift+PageUp/PageDown scroll without it. The horizontal scroll bar stays
+// below the text, where the 21 rows leave room; with every column in sight
+// it has nothing to scroll.
+//
 // Keys while the view has focus (the table is TTermKeys.h): a typed
 // character goes out as its Windows-1252 byte (characters the code page
 // lacks are not sent); Enter sends "\r" only, Backspace "\x08", Tab "\t",
@@ -75,6 +85,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -171,6 +182,9 @@ class TComTerminal : public QAbstractScrollArea {
   bool FollowsOutput() const { return followOutput_; }
   // Size of one character cell in pixels.
   QSize CellSize() const { return {painter_.CellWidth(), painter_.CellHeight()}; }
+  // The vertical scroll bar the user sees, over the text's right edge while
+  // in use (see above); it moves with verticalScrollBar().
+  QScrollBar* OverlayScrollBar() const { return overlayBar_; }
   // The painter the view draws with (what colours it paints a cell in).
   const TTermPainter& Painter() const { return painter_; }
 
@@ -207,6 +221,7 @@ class TComTerminal : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void DisplayQueued();
@@ -225,6 +240,9 @@ class TComTerminal : public QAbstractScrollArea {
   void ApplyDamage();
   void UpdateDamagedRows(const TTermDamage& damage);
   void UpdateScrollBars(std::uint64_t droppedLines);
+  void SetUpOverlayScrollBar();
+  void PlaceOverlayScrollBar();
+  void ShowOverlayScrollBar(bool show);
   void OnVerticalScroll();
   void ScrollToBottom();
   TTermSelectionPos CellAt(QPoint viewportPos) const;
@@ -242,6 +260,7 @@ class TComTerminal : public QAbstractScrollArea {
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
   bool adjustingScroll_ = false;
+  QScrollBar* overlayBar_ = nullptr;  // owned by the viewport
   TTermSelection selection_;
   // The last double click, to tell a triple click (Qt reports none).
   TTermSelectionPos doubleClickAt_;

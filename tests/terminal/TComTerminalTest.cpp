@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
+#include <QWheelEvent>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -38,7 +40,9 @@ TEST(TComTerminalTest, DesignValues) {
   TComTerminal term;
   EXPECT_EQ(term.frameShape(), QFrame::NoFrame);
   EXPECT_EQ(term.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(term.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  // The vertical bar is overlaid while in use, the text takes the width.
+  EXPECT_EQ(term.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(term.OverlayScrollBar()->orientation(), Qt::Vertical);
   EXPECT_EQ(term.font().family(), "Courier New");
   EXPECT_EQ(term.font().pixelSize(), 11);
   EXPECT_TRUE(QFontInfo(term.font()).fixedPitch());
@@ -257,8 +261,81 @@ class TComTerminalScrollTest : public testing::Test {
 
 TEST_F(TComTerminalScrollTest, ViewShowsTheDesignGrid) {
   EXPECT_GE(VisibleRows(), 21);
+  EXPECT_GE(term_.viewport()->width(), 80 * term_.CellSize().width());  // every column
+  EXPECT_EQ(term_.horizontalScrollBar()->maximum(), 0);  // nothing hidden to scroll to
   EXPECT_EQ(Bar().maximum(), ExpectedMaximum());
   EXPECT_EQ(Bar().value(), 0);
+}
+
+// At the design's size every column is painted: the last one's character
+// is in the picture (the old always-shown scroll bar covered columns 79
+// and 80). Nothing here is timed: the render follows FlushDisplay.
+TEST_F(TComTerminalScrollTest, TheLastColumnIsInSight) {
+  const auto renderedWith = [this](char last) {
+    TComTerminal term;
+    term.resize(560, 296);
+    term.show();
+    term.ReceiveChunk(std::string(79, '.') + last);
+    term.FlushDisplay();
+    QImage image(term.size(), QImage::Format_RGB32);
+    term.render(&image);
+    return image.copy(79 * term.CellSize().width(), 0, term.CellSize().width(),
+                      term.CellSize().height());
+  };
+  EXPECT_NE(renderedWith('W'), renderedWith(' '));
+  EXPECT_NE(renderedWith('W'), renderedWith('I'));
+}
+
+// The vertical bar comes when the pointer reaches the text's right edge
+// (no button held), covers the edge at the full height, scrolls the view
+// when dragged, and goes when the pointer is back in the text or out of
+// the view.
+TEST_F(TComTerminalScrollTest, TheVerticalBarLiesOverTheEdgeWhileInUse) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  QScrollBar* overlay = term_.OverlayScrollBar();
+  QWidget* text = term_.viewport();
+  EXPECT_FALSE(overlay->isVisible());
+  const auto move = [&](int x, Qt::MouseButtons held = Qt::NoButton) {
+    const QPoint at(x, 100);
+    QMouseEvent event(QEvent::MouseMove, at, text->mapToGlobal(at), Qt::NoButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(text, &event);
+  };
+  move(text->width() - 3);
+  ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->geometry(),
+            QRect(text->width() - overlay->width(), 0, overlay->width(), text->height()));
+  EXPECT_EQ(overlay->maximum(), Bar().maximum());
+  EXPECT_EQ(overlay->value(), Bar().value());
+  overlay->setValue(10);  // the user drags it up
+  EXPECT_EQ(Bar().value(), 10);
+  EXPECT_FALSE(term_.FollowsOutput());
+  EXPECT_EQ(TopText(), "n10");
+  move(200);
+  EXPECT_FALSE(overlay->isVisible());
+  move(text->width() - 3, Qt::LeftButton);  // a selection dragged to the edge: no bar
+  EXPECT_FALSE(overlay->isVisible());
+  move(text->width() - 3);
+  EXPECT_TRUE(overlay->isVisible());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(text, &leave);
+  EXPECT_FALSE(overlay->isVisible());
+  Bar().setValue(Bar().maximum());  // keys and the wheel move the view's bar: it follows
+  EXPECT_EQ(overlay->value(), Bar().maximum());
+}
+
+TEST_F(TComTerminalScrollTest, TheWheelScrollsWithTheBarAway) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  const int bottom = Bar().value();
+  const QPointF at(200, 100);
+  QWheelEvent wheel(at, term_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(term_.viewport(), &wheel);
+  EXPECT_LT(Bar().value(), bottom);
+  EXPECT_FALSE(term_.FollowsOutput());
+  EXPECT_FALSE(term_.OverlayScrollBar()->isVisible());
 }
 
 TEST_F(TComTerminalScrollTest, ScrollBarsCatchUpOnTheRepaintTimer) {
