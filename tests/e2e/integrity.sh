@@ -297,8 +297,11 @@ ask_size() {
 }
 asked=0
 
+# The box ends the image after 3 s without a byte (not the usual 300 ms):
+# a busy machine can pause the line for a few hundred milliseconds, which
+# must not cut the image in two, while an answer sent into it still shows.
 scenario_queries() {
-  setup --answer-wait-ms 20000 --dl-query-flood 16384
+  setup --answer-wait-ms 20000 --dl-query-flood 16384 --idle-ms 3000
   e2e_step_open
   ask_size
   e2e_step_command Button1 'baud 115200' switch
