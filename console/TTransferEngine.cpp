@@ -74,7 +74,9 @@ struct TTransferEngine::TShared {
   std::condition_variable ended;
   TTransferStatus status;
   std::deque<TTransferStatus> endings;  // ended jobs the owner has not taken yet
-  std::string typed;                    // typed bytes not yet taken by the job
+  std::string typed;                    // typed bytes and answers not yet taken by the job
+  bool typedHasKeys = false;            // of them, some were typed (not only answers)
+  std::size_t inHand = 0;               // bytes the typed job took, not yet handed over
   bool running = false;                 // a job's thread works
   bool shutDown = false;                // Shutdown has run: nothing starts any more
   bool abandoned = false;               // the owner has gone: touch nothing of it
@@ -86,12 +88,19 @@ struct TTransferEngine::TShared {
     if (!abandoned && onChanged) onChanged(status);
   }
 
+  // Under `mutex`.
+  void DropTyped() {
+    typed.clear();
+    typedHasKeys = false;
+  }
+
   // Under `mutex`: the job has ended, and how stays readable until taken.
   void EndJob(TJobEnd end, TJobError error) {
     status.phase = TJobPhase::kIdle;
     status.end = end;
     status.error = std::move(error);
-    if (end != TJobEnd::kDone) typed.clear();
+    if (end != TJobEnd::kDone) DropTyped();
+    inHand = 0;
     endings.push_back(status);
     running = false;
     Notify();
@@ -188,18 +197,37 @@ class TTransferEngine::TJob {
   // Typed bytes go out in the order they were queued, until none wait.
   void RunTyped() {
     SetPhase(TJobPhase::kSending);
-    for (std::string bytes = TakeTypedOrEnd(); !bytes.empty(); bytes = TakeTypedOrEnd()) {
-      Send(bytes.data(), bytes.size(), kErrWrite);
+    bool hasKeys = false;
+    for (std::string bytes = TakeTypedOrEnd(hasKeys); !bytes.empty();
+         bytes = TakeTypedOrEnd(hasKeys)) {
+      if (hasKeys) {
+        Send(bytes.data(), bytes.size(), kErrWrite);
+      } else {
+        SendAnswers(bytes);
+      }
     }
   }
 
-  // The typed bytes waiting; when none wait, the job ends as done in the
-  // same step under the lock, so bytes queued after it start a job of
-  // their own and never wait for the next key.
-  std::string TakeTypedOrEnd() {
+  // Answers alone that the line does not take are dropped, quietly.
+  void SendAnswers(const std::string& bytes) {
+    try {
+      Send(bytes.data(), bytes.size(), kErrWrite);
+    } catch (const EComPort&) {
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      shared_->inHand = 0;
+    }
+  }
+
+  // The typed bytes waiting (`hasKeys`: some were typed, not only answers);
+  // when none wait, the job ends as done in the same step under the lock,
+  // so bytes queued after it start a job of their own and never wait for
+  // the next key.
+  std::string TakeTypedOrEnd(bool& hasKeys) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (shared_->abandoned) throw TStopped{};
     if (shared_->typed.empty()) shared_->EndJob(TJobEnd::kDone, {});
+    hasKeys = std::exchange(shared_->typedHasKeys, false);
+    shared_->inHand = shared_->typed.size();
     return std::exchange(shared_->typed, {});
   }
 
@@ -220,7 +248,10 @@ class TTransferEngine::TJob {
       }
       const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
       const size_t taken = OnPort([&] {
-        return port_.TransmitOnLine(data + done, std::min(room, size - done), line_, situation);
+        const size_t n =
+            port_.TransmitOnLine(data + done, std::min(room, size - done), line_, situation);
+        shared_->inHand -= std::min(n, shared_->inHand);
+        return n;
       });
       if (taken == 0) {
         if (now - lastTaken > WriteTimeout(1)) RaiseComPortError(situation, TimeoutErrorCode());
@@ -390,9 +421,23 @@ void TTransferEngine::SendTyped(const std::string& bytes) {
     if (shared_->shutDown) return;
     if (shared_->running && shared_->status.kind == TJobKind::kImage) return;
     shared_->typed += bytes;
+    shared_->typedHasKeys = true;
     if (shared_->running) return;  // the running typed job takes them
   }
   Launch(TJobKind::kTyped, {});
+}
+
+bool TTransferEngine::SendAnswer(const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->shutDown) return false;
+    if (shared_->running && shared_->status.kind == TJobKind::kImage) return false;
+    if (shared_->typed.size() + shared_->inHand + bytes.size() > kAnswerBacklogBytes) return false;
+    shared_->typed += bytes;
+    if (shared_->running) return true;  // the running typed job takes them
+  }
+  Launch(TJobKind::kTyped, {});
+  return true;
 }
 
 // Called while no job runs: the thread joined has ended its job and
@@ -417,7 +462,7 @@ void TTransferEngine::JoinEnded() {
 void TTransferEngine::RequestStop() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->stop = true;
-  shared_->typed.clear();
+  shared_->DropTyped();
 }
 
 void TTransferEngine::Shutdown() {
@@ -425,7 +470,7 @@ void TTransferEngine::Shutdown() {
   if (shared_->shutDown) return;
   shared_->shutDown = true;
   shared_->stop = true;
-  shared_->typed.clear();
+  shared_->DropTyped();
   shared_->onChanged = nullptr;
   if (!shared_->ended.wait_for(lock, kShutdownLimit, [this] { return !shared_->running; })) {
     shared_->abandoned = true;  // stalled in the file system: let it go

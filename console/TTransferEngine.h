@@ -30,6 +30,15 @@
 //  - Stop: no wait of the engine is longer than the wait slice
 //    (kWaitSliceMs), at every rate, so RequestStop() is seen within one
 //    slice; the job then ends as stopped, quietly.
+//  - Answers: the answers to the box's status queries (TTermModel.h) go out
+//    as typed bytes do, behind what was typed before them, but only what
+//    the line carries: an answer is queued while no more than
+//    kAnswerBacklogBytes wait for the line with it (queued or taken by the
+//    job, not yet handed to the driver), and dropped otherwise, as it is
+//    while an image job runs. A run of answers with no typed byte among
+//    them that the line does not take (a box that stops reading, a closed
+//    port) is dropped quietly when the write time-out or the line's end
+//    comes: the user did nothing, so no error is told.
 //  - Whole state changes: a typed job takes its last queued bytes and ends
 //    in one step under the lock, so bytes queued after that start a job of
 //    their own; a job's ending (done, stopped, failed) stays readable until
@@ -50,6 +59,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -72,6 +82,9 @@ inline constexpr int kBitsPerFrame = 10;      // start bit, 8 data bits, stop bi
 // engine's wake-ups that prompt on a busy PC).
 inline constexpr int kRefillAtQueued = 32;
 inline constexpr int kStatusIntervalMs = 200;  // OnChanged at most this often while streaming
+// Answers are queued only while no more than this waits for the line with
+// them: about 11 ms of line at 115200 baud; answers are 4 to 10 bytes.
+inline constexpr std::size_t kAnswerBacklogBytes = 128;
 
 // How a job failed, as plain values, so it crosses from the engine's thread
 // to the owner's as data: Raise() throws it again as the error it was (an
@@ -126,6 +139,10 @@ class TTransferEngine {
   // Ignored while an image job runs and after Shutdown (the caller
   // refuses those first).
   void SendTyped(const std::string& bytes);
+  // Queues the answer to a query of the box behind what waits (see
+  // above); returns false when it is dropped: while an image job runs,
+  // after Shutdown, or when the line is kAnswerBacklogBytes behind.
+  bool SendAnswer(const std::string& bytes);
   // Asks the running job to stop and drops typed bytes not yet sent.
   void RequestStop();
   // RequestStop(), then waits for the thread at most kShutdownLimit. The

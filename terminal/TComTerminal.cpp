@@ -55,13 +55,16 @@ TComTerminal::TComTerminal(QWidget* parent)
   setFont(TerminalFont());
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // overlaid while in use instead
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setAutoFillBackground(false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   model_.OnOutput = [this](const std::string& bytes) {
     if (OnSendBytes) OnSendBytes(bytes);
+  };
+  model_.OnAnswer = [this](const std::string& bytes) {
+    if (OnAnswer) OnAnswer(bytes);
   };
   repaintTimer_.setSingleShot(true);
   repaintTimer_.setInterval(kRepaintIntervalMs);
@@ -71,6 +74,7 @@ TComTerminal::TComTerminal(QWidget* parent)
   connect(&displayTimer_, &QTimer::timeout, this, &TComTerminal::DisplayQueued);
   WorkClock = &SteadyMilliseconds;
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TComTerminal::OnVerticalScroll);
+  SetUpOverlayScrollBar();
   UpdateScrollBars(0);
   InstallTerminalAccessibility();
 }
@@ -105,7 +109,7 @@ void TComTerminal::ScheduleRepaint() {
 }
 
 QSize TComTerminal::sizeHint() const {
-  return {kColumns * painter_.CellWidth() + verticalScrollBar()->sizeHint().width(),
+  return {kColumns * painter_.CellWidth(),
           kRows * painter_.CellHeight() + horizontalScrollBar()->sizeHint().height()};
 }
 
@@ -148,12 +152,52 @@ void TComTerminal::UpdateScrollBars(std::uint64_t droppedLines) {
   vertical->setPageStep(VisibleRows());
   vertical->setSingleStep(1);
   vertical->setValue(followOutput_ ? maxTop : static_cast<int>(std::max(0LL, kept)));
+  overlayBar_->setPageStep(vertical->pageStep());
+  overlayBar_->setSingleStep(vertical->singleStep());
   QScrollBar* horizontal = horizontalScrollBar();
   const int contentWidth = model_.Columns() * painter_.CellWidth();
   horizontal->setRange(0, std::max(0, contentWidth - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
   horizontal->setSingleStep(painter_.CellWidth());
   adjustingScroll_ = false;
+}
+
+// The bar the user sees moves with the view's own (hidden) vertical bar,
+// both ways: wheel, keys and the view's following all go through that one.
+void TComTerminal::SetUpOverlayScrollBar() {
+  overlayBar_ = new QScrollBar(Qt::Vertical, viewport());
+  overlayBar_->setCursor(Qt::ArrowCursor);
+  overlayBar_->hide();
+  QScrollBar* vertical = verticalScrollBar();
+  connect(vertical, &QScrollBar::rangeChanged, overlayBar_, &QScrollBar::setRange);
+  connect(vertical, &QScrollBar::valueChanged, overlayBar_, &QScrollBar::setValue);
+  connect(overlayBar_, &QScrollBar::valueChanged, vertical, &QScrollBar::setValue);
+  viewport()->setMouseTracking(true);
+}
+
+void TComTerminal::PlaceOverlayScrollBar() {
+  const int width = overlayBar_->sizeHint().width();
+  overlayBar_->setGeometry(viewport()->width() - width, 0, width, viewport()->height());
+}
+
+void TComTerminal::ShowOverlayScrollBar(bool show) {
+  if (!show && overlayBar_->isSliderDown()) return;  // still dragged
+  overlayBar_->setVisible(show);
+}
+
+// The pointer at the text's right edge, no button held, brings the bar;
+// back in the text, or out of the view, it goes.
+bool TComTerminal::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() == Qt::NoButton) {
+      const int edge = viewport()->width() - overlayBar_->sizeHint().width();
+      ShowOverlayScrollBar(move->position().x() >= edge);
+    }
+  } else if (event->type() == QEvent::Leave) {
+    ShowOverlayScrollBar(false);
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TComTerminal::OnVerticalScroll() {
@@ -242,11 +286,11 @@ bool TComTerminal::ActOnKey(const TTermKeyPress& press) {
 
 void TComTerminal::SendKey(const TTermKeyPress& press) {
   if (press.action == TTermKeyAction::kSendKey) {
-    model_.SendKey(press.key);
+    model_.SendKey(press.key, press.alt);
   } else if (press.action == TTermKeyAction::kSendChar) {
-    model_.SendChar(press.ch);
+    model_.SendChar(press.ch, press.alt);
   } else {
-    SendText(press.text);
+    SendText(press.text, press.alt);
   }
 }
 
@@ -258,8 +302,11 @@ void TComTerminal::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
-void TComTerminal::SendText(const QString& text) {
-  for (const char32_t c : text.toUcs4()) model_.SendChar(c);
+// With Alt, one ESC goes before the text (a key gives one character).
+void TComTerminal::SendText(const QString& text, bool alt) {
+  for (const char32_t c : text.toUcs4()) {
+    if (model_.SendChar(c, alt)) alt = false;
+  }
 }
 
 // Tab is a key for the box, not a way out of the view (Ctrl+Tab is).
@@ -426,6 +473,7 @@ void TComTerminal::focusOutEvent(QFocusEvent* event) {
 
 void TComTerminal::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  PlaceOverlayScrollBar();
   UpdateScrollBars(0);
 }
 

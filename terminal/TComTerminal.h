@@ -1,8 +1,9 @@
 // TComTerminal: the console view. It shows what the box writes (VT100/ANSI,
 // 80 x 21, Windows-1252 text) and turns the user's keys into bytes for the
 // box. It never touches the port: the window hands it received chunks
-// (ReceiveChunk) and takes the bytes it wants sent (OnSendBytes), and
-// decides itself whether they go out.
+// (ReceiveChunk) and takes the bytes it wants sent (OnSendBytes for what
+// the user types, OnAnswer for the answers to the box's status queries),
+// and decides itself whether they go out.
 //
 // Its parts: the widget takes the events and paints; what it does with
 // them is in units of their own, all but the last two without widgets:
@@ -32,16 +33,27 @@
 // scrollback lines are dropped) until the user scrolls back to the bottom
 // or types a key, which brings the view back to the bottom.
 //
+// All 80 columns are in sight: the text area is the view's whole width
+// (80 cells of 7 pixels fill the design's 560). The vertical scroll bar
+// lies over the text's right edge only while it is used: it shows when
+// the mouse pointer comes to that edge (within the bar's width) without
+// a button held, and goes when the pointer moves back into the text or
+// leaves the view, unless its slider is being dragged. The mouse wheel and
+// Shift+PageUp/PageDown scroll without it. The horizontal scroll bar stays
+// below the text, where the 21 rows leave room; with every column in sight
+// it has nothing to scroll.
+//
 // Keys while the view has focus (the table is TTermKeys.h): a typed
 // character goes out as its Windows-1252 byte (characters the code page
 // lacks are not sent); Enter sends "\r" only, Backspace "\x08", Tab "\t",
-// Shift+Tab "\x1b[Z", Escape "\x1b"; the arrow keys and Home send the
-// terminal's cursor-key sequences (normal or application cursor mode, as
-// the box has set it). Shift+PageUp/PageDown scroll the view by a page.
-// There is no local echo. Tab stays a key for the box; Ctrl+Tab and
-// Ctrl+Shift+Tab move the focus to the next and previous control instead.
-// Before a key or a paste does anything, MaySend is asked; when it says
-// no, nothing is read or sent.
+// Shift+Tab "\x1b[Z", Escape "\x1b"; the arrow keys, Home, End, Insert,
+// Delete, Page Up, Page Down and F1-F12 send the sequences xterm sends
+// (the cursor keys and Home/End in the cursor-key mode the box has set;
+// TTermModel.h); Alt puts an ESC before a character. Shift+PageUp/PageDown
+// scroll the view by a page. There is no local echo. Tab stays a key for
+// the box; Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next and
+// previous control instead. Before a key or a paste does anything, MaySend
+// is asked; when it says no, nothing is read or sent.
 //
 // Copy and paste, as in other terminals: dragging with the left button
 // selects, a double click selects a word (a run of characters other than
@@ -76,6 +88,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -137,6 +150,11 @@ class TComTerminal : public QAbstractScrollArea {
   // Bytes the terminal sends to the box: typed keys and pasted text
   // (Windows-1252 bytes).
   std::function<void(const std::string& bytes)> OnSendBytes;
+  // Answers to the box's status queries (TTermModel.h): bytes the box
+  // asked for, never mixed with typed ones. MaySend is not asked (the user
+  // did nothing): the owner decides whether they go out, and drops them
+  // quietly when not.
+  std::function<void(const std::string& bytes)> OnAnswer;
   // Asked before a key that would send or a paste does anything (the
   // clipboard is not even read): false refuses it, and the owner tells the
   // user why. Unset: everything may be sent.
@@ -169,6 +187,9 @@ class TComTerminal : public QAbstractScrollArea {
   bool FollowsOutput() const { return followOutput_; }
   // Size of one character cell in pixels.
   QSize CellSize() const { return {painter_.CellWidth(), painter_.CellHeight()}; }
+  // The vertical scroll bar the user sees, over the text's right edge while
+  // in use (see above); it moves with verticalScrollBar().
+  QScrollBar* OverlayScrollBar() const { return overlayBar_; }
   // The painter the view draws with (what colours it paints a cell in,
   // what it keeps).
   const TTermPainter& Painter() const { return painter_; }
@@ -206,6 +227,7 @@ class TComTerminal : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void DisplayQueued();
@@ -213,7 +235,7 @@ class TComTerminal : public QAbstractScrollArea {
   bool SendAllowed() const { return !MaySend || MaySend(); }
   bool ActOnKey(const TTermKeyPress& press);
   void SendKey(const TTermKeyPress& press);
-  void SendText(const QString& text);
+  void SendText(const QString& text, bool alt = false);
   TClipboardReader& ClipboardReader();
   void PasteFrom(TClipboardSource source);
   void TakeClipboardAnswer(const TClipboardAnswer& answer);
@@ -224,6 +246,9 @@ class TComTerminal : public QAbstractScrollArea {
   void ApplyDamage();
   void UpdateDamagedRows(const TTermDamage& damage);
   void UpdateScrollBars(std::uint64_t droppedLines);
+  void SetUpOverlayScrollBar();
+  void PlaceOverlayScrollBar();
+  void ShowOverlayScrollBar(bool show);
   void OnVerticalScroll();
   void ScrollToBottom();
   TTermSelectionPos CellAt(QPoint viewportPos) const;
@@ -241,6 +266,7 @@ class TComTerminal : public QAbstractScrollArea {
   std::uint64_t droppedSeen_ = 0;
   bool followOutput_ = true;
   bool adjustingScroll_ = false;
+  QScrollBar* overlayBar_ = nullptr;  // owned by the viewport
   TTermSelection selection_;
   // The last double click, to tell a triple click (Qt reports none).
   TTermSelectionPos doubleClickAt_;

@@ -22,6 +22,11 @@ constexpr unsigned char kGraphicsBlank = 0x5F;
 constexpr char kDecSpecialGraphics = '0';
 constexpr int kOriginModeParameter = 6;
 constexpr int kColumnModeParameter = 3;
+constexpr int kOldAlternateScreenParameter = 47;
+constexpr int kSaveCursorParameter = 1048;
+constexpr int kAlternateScreenSavingCursorParameter = 1049;
+constexpr int kCursorReportParameter = 6;
+constexpr int kStatusReportParameter = 5;
 constexpr int kSaturatedValue = 999999999;  // kSaturatedParameter's value
 
 // The UTF-8 form of each byte 0x80-0xFF, built once.
@@ -55,9 +60,12 @@ const std::array<TUtf8Char, 128>& HighByteTable() {
 
 }  // namespace
 
-void TTermInputFilter::Convert(const char* data, std::size_t size, std::string& out) {
+void TTermInputFilter::Convert(const char* data, std::size_t size, std::string& out,
+                               std::vector<TTermMark>* marks) {
   out.reserve(out.size() + size + size / 4);
+  marks_ = marks;
   for (std::size_t i = 0; i < size; ++i) ConvertByte(static_cast<unsigned char>(data[i]), out);
+  marks_ = nullptr;
 }
 
 void TTermInputFilter::ConvertByte(unsigned char b, std::string& out) {
@@ -100,7 +108,9 @@ void TTermInputFilter::ConvertControl(unsigned char b, std::string& out) {
 void TTermInputFilter::ConvertHighByte(unsigned char b, std::string& out) {
   if (syntax_ != TSyntax::kText && syntax_ != TSyntax::kString) CancelSequence(out);
   const TUtf8Char& c = HighByteTable()[b - 0x80];
+  const std::size_t begin = out.size();
   out.append(c.bytes.data(), c.size);
+  if (syntax_ == TSyntax::kText) NoteText(begin, out.size());
 }
 
 // Emits `b` (0x20-0x7E) as libvterm should read it, following the syntax.
@@ -137,9 +147,21 @@ void TTermInputFilter::FollowPrintable(unsigned char b, std::string& out) {
 
 // A printable character. In the DEC special graphics set 0x5F is a blank,
 // which libvterm's table leaves out.
-void TTermInputFilter::EmitText(unsigned char b, std::string& out) const {
+void TTermInputFilter::EmitText(unsigned char b, std::string& out) {
   const char set = charsets_.shiftOut ? charsets_.g1 : charsets_.g0;
   out += (b == kGraphicsBlank && set == kDecSpecialGraphics) ? ' ' : static_cast<char>(b);
+  NoteText(out.size() - 1, out.size());
+}
+
+// Extends the run of text that ends at `begin`, or starts a new one.
+void TTermInputFilter::NoteText(std::size_t begin, std::size_t end) {
+  if (marks_ == nullptr) return;
+  if (!marks_->empty() && marks_->back().kind == TTermMarkKind::kText &&
+      marks_->back().end == begin) {
+    marks_->back().end = end;
+    return;
+  }
+  marks_->push_back({TTermMarkKind::kText, begin, end});
 }
 
 void TTermInputFilter::FollowEscape(unsigned char b, std::string& out) {
@@ -175,6 +197,7 @@ void TTermInputFilter::FinishEscape(unsigned char final, std::string& out) {
     RestoreCharsets(out);
   } else if (final == 'c') {  // full reset
     charsets_ = savedCharsets_ = TCharsets{};
+    out += kFullResetFromAlternateScreen;
   }
 }
 
@@ -228,14 +251,57 @@ void TTermInputFilter::FollowCsiIntermediate(unsigned char b, std::string& out) 
   if (b >= 0x40) FinishCsi(b, out);
 }
 
-// Follows DEC private modes: origin mode (6) and the column switch (3).
 void TTermInputFilter::FinishCsi(unsigned char final, std::string& out) {
-  if (csiLeader_ != '?' || csiIntermediate_ != 0 || (final != 'h' && final != 'l')) return;
+  if (csiIntermediate_ != 0) return;
+  if (csiLeader_ == 0) {
+    NoteQuery(final, out.size());
+  } else if (csiLeader_ == '?' && (final == 'h' || final == 'l')) {
+    FollowDecModes(final == 'h', out);
+  }
+}
+
+// Marks the three status queries the terminal answers (one parameter each;
+// "ESC[c" has one left out).
+void TTermInputFilter::NoteQuery(unsigned char final, std::size_t at) {
+  if (marks_ == nullptr || paramCount_ != 1) return;
+  const int param = params_[0];
+  TTermMarkKind kind;
+  if (final == 'n' && param == kCursorReportParameter) {
+    kind = TTermMarkKind::kCursorReport;
+  } else if (final == 'n' && param == kStatusReportParameter) {
+    kind = TTermMarkKind::kStatusReport;
+  } else if (final == 'c' && param <= 0) {
+    kind = TTermMarkKind::kDeviceAttributes;
+  } else {
+    return;
+  }
+  marks_->push_back({kind, at, at});
+}
+
+// Follows DEC private modes: origin mode (6), the column switch (3), the
+// alternate screen of ?47 and the cursor saves of ?1048 and ?1049.
+void TTermInputFilter::FollowDecModes(bool set, std::string& out) {
   for (int i = 0; i < paramCount_; ++i) {
-    if (params_[static_cast<std::size_t>(i)] == kOriginModeParameter) {
-      charsets_.originMode = final == 'h';
-    } else if (params_[static_cast<std::size_t>(i)] == kColumnModeParameter) {
-      out += kColumnModeReset;
+    switch (params_[static_cast<std::size_t>(i)]) {
+      case kOriginModeParameter:
+        charsets_.originMode = set;
+        break;
+      case kColumnModeParameter:
+        out += kColumnModeReset;
+        break;
+      case kOldAlternateScreenParameter:
+        out += set ? "\x1b[?1047h" : "\x1b[?1047l";
+        break;
+      case kSaveCursorParameter:
+      case kAlternateScreenSavingCursorParameter:
+        if (set) {
+          savedCharsets_ = charsets_;
+        } else {
+          RestoreCharsets(out);
+        }
+        break;
+      default:
+        break;
     }
   }
 }

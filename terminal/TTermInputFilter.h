@@ -34,6 +34,22 @@
 //  - switching between 80 and 132 columns (ESC[?3h / ESC[?3l) clears the
 //    screen, resets the scroll region and homes the cursor; the grid itself
 //    keeps its width.
+// It also makes the alternate screen work as xterm's: ESC[?47h / ESC[?47l,
+// which libvterm 0.1.4 does not know, are followed by ESC[?1047h / l (the
+// alternate screen is blank whenever it is entered; xterm keeps what ?47
+// left there, which programs clear before they leave), and ESC[?1048h and
+// ESC[?1049h save the character sets and origin mode as ESC 7 does, their
+// l forms restore them as ESC 8 does. A full reset (ESC c) also leaves the
+// alternate screen.
+//
+// Marks: while converting, the filter can list the places in its output the
+// model has to act on (TTermMark): each run of printable characters (the
+// model follows where text wraps at a row's end) and, just after its final
+// byte, each of the three status queries the terminal answers: cursor
+// position ESC[6n, device status ESC[5n and primary device attributes
+// ESC[c / ESC[0c. No other query is marked (ESC[>c, ESC[?6n, mode and
+// setting requests, ...).
+//
 // The syntax state carries over between chunks, like libvterm's own parser
 // state, so a sequence split across chunks works.
 #pragma once
@@ -41,8 +57,25 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vorlix {
+
+enum class TTermMarkKind : unsigned char {
+  kText,              // a run of printable characters
+  kCursorReport,      // ESC[6n
+  kStatusReport,      // ESC[5n
+  kDeviceAttributes,  // ESC[c, ESC[0c
+};
+
+// A place in the filter's output: for kText the run's bytes [begin, end),
+// for a query the offset just after its final byte (begin == end).
+struct TTermMark {
+  TTermMarkKind kind = TTermMarkKind::kText;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool operator==(const TTermMark&) const = default;
+};
 
 class TTermInputFilter {
  public:
@@ -56,9 +89,18 @@ class TTermInputFilter {
   static constexpr const char* kSaturatedParameter = "999999999";
   // What the column-mode switch does besides its mode.
   static constexpr const char* kColumnModeReset = "\x1b[r\x1b[2J\x1b[H";
+  // Follows a full reset (ESC c): libvterm 0.1.4 resets on the screen in
+  // use and leaves the alternate screen only in its modes; this leaves it
+  // and resets once more, on the normal screen, as xterm's reset does.
+  static constexpr const char* kFullResetFromAlternateScreen =
+      "\x1b[?1047l\x1b"
+      "c";
 
-  // Appends the converted form of `size` bytes at `data` to `out`.
-  void Convert(const char* data, std::size_t size, std::string& out);
+  // Appends the converted form of `size` bytes at `data` to `out`; when
+  // `marks` is given, appends the marks of that output to it (offsets in
+  // `out`).
+  void Convert(const char* data, std::size_t size, std::string& out,
+               std::vector<TTermMark>* marks = nullptr);
 
  private:
   // libvterm's parser states, followed byte by byte.
@@ -84,12 +126,15 @@ class TTermInputFilter {
   void ConvertControl(unsigned char b, std::string& out);
   void ConvertHighByte(unsigned char b, std::string& out);
   void FollowPrintable(unsigned char b, std::string& out);
-  void EmitText(unsigned char b, std::string& out) const;
+  void EmitText(unsigned char b, std::string& out);
   void FollowEscape(unsigned char b, std::string& out);
   void FinishEscape(unsigned char final, std::string& out);
   void FollowCsiParameter(unsigned char b, std::string& out);
   void FollowCsiIntermediate(unsigned char b, std::string& out);
   void FinishCsi(unsigned char final, std::string& out);
+  void NoteQuery(unsigned char final, std::size_t at);
+  void FollowDecModes(bool set, std::string& out);
+  void NoteText(std::size_t begin, std::size_t end);
   void HoldDigit(unsigned char b);
   void EndParameter(std::string& out);
   void DropParameter();
@@ -110,6 +155,7 @@ class TTermInputFilter {
   bool saturated_ = false;  // it has more than kMaxDigits significant digits
   TCharsets charsets_;
   TCharsets savedCharsets_;
+  std::vector<TTermMark>* marks_ = nullptr;  // during Convert, when asked for
 };
 
 }  // namespace vorlix

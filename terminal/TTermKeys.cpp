@@ -6,7 +6,7 @@ namespace vorlix {
 
 namespace {
 
-std::optional<TTermKey> CursorKey(int key) {
+std::optional<TTermKey> TerminalKey(int key) {
   switch (key) {
     case Qt::Key_Up:
       return TTermKey::kUp;
@@ -18,11 +18,25 @@ std::optional<TTermKey> CursorKey(int key) {
       return TTermKey::kLeft;
     case Qt::Key_Home:
       return TTermKey::kHome;
+    case Qt::Key_End:
+      return TTermKey::kEnd;
+    case Qt::Key_Insert:
+      return TTermKey::kInsert;
+    case Qt::Key_Delete:
+      return TTermKey::kDelete;
+    case Qt::Key_PageUp:
+      return TTermKey::kPageUp;
+    case Qt::Key_PageDown:
+      return TTermKey::kPageDown;
     case Qt::Key_Backtab:  // Shift+Tab
       return TTermKey::kBackTab;
     default:
-      return std::nullopt;
+      break;
   }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+    return static_cast<TTermKey>(static_cast<int>(TTermKey::kF1) + (key - Qt::Key_F1));
+  }
+  return std::nullopt;
 }
 
 // Keys whose byte does not depend on the platform's key text.
@@ -67,9 +81,14 @@ std::optional<TTermKeyAction> ClipboardAction(const QKeyEvent& event) {
   return std::nullopt;
 }
 
-TTermKeyPress SendingKeyPress(const QKeyEvent& event) {
+// Alt+F4 closes the window and Alt+Space opens its menu (Windows).
+bool LeftToTheSystem(const QKeyEvent& event) {
+  return (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35) || event.key() == Qt::Key_Space;
+}
+
+TTermKeyPress SendingKeyPress(const QKeyEvent& event, bool alt) {
   TTermKeyPress press;
-  if (const std::optional<TTermKey> key = CursorKey(event.key())) {
+  if (const std::optional<TTermKey> key = TerminalKey(event.key())) {
     press.action = TTermKeyAction::kSendKey;
     press.key = *key;
   } else if (const std::optional<char32_t> c = ControlKeyChar(event.key())) {
@@ -78,7 +97,10 @@ TTermKeyPress SendingKeyPress(const QKeyEvent& event) {
   } else if (!event.text().isEmpty()) {
     press.action = TTermKeyAction::kSendText;
     press.text = event.text();
+  } else {
+    return press;
   }
+  press.alt = alt;
   return press;
 }
 
@@ -86,11 +108,13 @@ TTermKeyPress SendingKeyPress(const QKeyEvent& event) {
 
 TTermKeyPress TermKeyPress(const QKeyEvent& event) {
   for (auto rule : {&ScrollAction, &FocusAction, &ClipboardAction}) {
-    if (const std::optional<TTermKeyAction> action = rule(event)) return {*action, {}, 0, {}};
+    if (const std::optional<TTermKeyAction> action = rule(event))
+      return {*action, {}, 0, {}, false};
   }
   const Qt::KeyboardModifiers modifiers = event.modifiers();
-  if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) return {};
-  return SendingKeyPress(event);
+  const bool alt = (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+  if (alt && LeftToTheSystem(event)) return {};
+  return SendingKeyPress(event, alt);
 }
 
 }  // namespace vorlix

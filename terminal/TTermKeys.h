@@ -7,11 +7,16 @@
 //    to the next and the previous control;
 //  - Ctrl+Shift+C copies the selection; Ctrl+Shift+V and Shift+Insert
 //    paste the clipboard (a modifier of the keypad does not count);
-//  - Alt without Ctrl is left to the window (its shortcuts);
-//  - keys that send: the arrow keys, Home and Shift+Tab their cursor-key
-//    sequence (TTermKey); Enter (either), Backspace, Tab and Escape their
-//    control character, whatever text the platform gives them; any other
-//    key that has text, that text;
+//  - Alt with a function key or the space bar is left to the window (the
+//    system's Alt+F4 and window menu);
+//  - keys that send: the arrow keys, Home, End, Insert, Delete, Page Up,
+//    Page Down, F1-F12 and Shift+Tab their sequence (TTermKey); Enter
+//    (either), Backspace, Tab and Escape their control character, whatever
+//    text the platform gives them; any other key that has text, that text.
+//    Shift and Ctrl do not change a key's sequence (Ctrl+letter is the
+//    platform's control character); Alt without Ctrl puts an ESC before a
+//    character and gives a TTermKey xterm's Alt form (`alt`); Ctrl+Alt is
+//    AltGr on Windows: its text goes as it is;
 //  - every other key is left to the window.
 #pragma once
 
@@ -30,7 +35,7 @@ enum class TTermKeyAction {
   kFocusPrevious,
   kCopy,
   kPaste,
-  kSendKey,   // `key`'s cursor-key sequence
+  kSendKey,   // `key`'s sequence
   kSendChar,  // the control character `ch`
   kSendText,  // `text`, as typed
 };
@@ -40,6 +45,7 @@ struct TTermKeyPress {
   TTermKey key = TTermKey::kUp;
   char32_t ch = 0;
   QString text;
+  bool alt = false;  // sent with Alt (see above)
 };
 
 TTermKeyPress TermKeyPress(const QKeyEvent& event);

@@ -24,6 +24,9 @@ class TTermModelLines final : public TTermLineSource {
   void CopyLine(std::int64_t line, std::span<TTermCell> out) const override {
     model_.CopyRow(RowOf(line), out);
   }
+  bool IsContinuation(std::int64_t line) const override {
+    return model_.IsContinuation(RowOf(line));
+  }
 
  private:
   // The line of the screen's first row.

@@ -7,7 +7,7 @@ namespace vorlix {
 TTermScrollback::TTermScrollback(int capacity, int columns)
     : capacity_(capacity < 0 ? 0 : capacity), columns_(columns) {}
 
-std::span<TTermCell> TTermScrollback::NewLine() {
+std::span<TTermCell> TTermScrollback::NewLine(bool continuation) {
   const auto width = static_cast<std::size_t>(columns_);
   if (capacity_ == 0) {
     ++dropped_;
@@ -24,6 +24,9 @@ std::span<TTermCell> TTermScrollback::NewLine() {
     first_ = (first_ + 1) % capacity_;
     ++dropped_;
   }
+  if (continuation_.size() <= static_cast<std::size_t>(slot))
+    continuation_.resize(static_cast<std::size_t>(slot) + 1);
+  continuation_[static_cast<std::size_t>(slot)] = continuation;
   return {cells_.data() + static_cast<std::size_t>(slot) * width, width};
 }
 
@@ -31,6 +34,10 @@ std::span<const TTermCell> TTermScrollback::Line(int index) const {
   const int slot = (first_ + index) % capacity_;
   const auto width = static_cast<std::size_t>(columns_);
   return {cells_.data() + static_cast<std::size_t>(slot) * width, width};
+}
+
+bool TTermScrollback::IsContinuation(int index) const {
+  return continuation_[static_cast<std::size_t>((first_ + index) % capacity_)];
 }
 
 }  // namespace vorlix

@@ -82,11 +82,12 @@ std::u32string TTermSelection::Text(const TTermLineSource& lines) const {
     lines.CopyLine(line, cells);
     const int begin = line == first.line ? first.col : 0;
     const int end = line == last.line ? last.col : lines.Columns() - 1;
+    const bool wrapsOn = line < last.line && lines.IsContinuation(line + 1);
     std::u32string part;
     for (int col = begin; col <= end; ++col) part += cells[static_cast<std::size_t>(col)].ch;
-    part.erase(part.find_last_not_of(U' ') + 1);
-    if (line > from) text += U'\n';
+    if (!wrapsOn) part.erase(part.find_last_not_of(U' ') + 1);
     text += part;
+    if (line < last.line && !wrapsOn) text += U'\n';
   }
   return text;
 }

@@ -15,8 +15,11 @@
 // nothing.
 //
 // The text of a selection: the covered characters of each line, without
-// the line's trailing blanks, lines joined by "\n"; lines dropped from the
-// scrollback since it was made are left out.
+// the line's trailing blanks, lines joined by "\n"; a line that the next
+// one continues (text wrapped from its last column onto the next line)
+// goes on into it without a break, its trailing blanks kept, so a long
+// line the box wrote is copied as the one line it was. Lines dropped from
+// the scrollback since it was made are left out.
 #pragma once
 
 #include <compare>
@@ -47,6 +50,8 @@ class TTermLineSource {
   // Copies line `line` (FirstLine() or later, up to the screen's last)
   // into `out`, which holds Columns() cells.
   virtual void CopyLine(std::int64_t line, std::span<TTermCell> out) const = 0;
+  // Line `line` continues the line before it: text wrapped onto it.
+  virtual bool IsContinuation(std::int64_t line) const = 0;
 };
 
 class TTermSelection {

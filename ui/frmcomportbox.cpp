@@ -214,6 +214,11 @@ void TFormComport::WireTerminal() {
   ComTerminal1->OnSendBytes = [this](const std::string& bytes) {
     RunHandler(runner_, [&] { SendTyped(bytes); });
   };
+  // The box asked (its status queries): the answers go the typed bytes'
+  // way, or nowhere, without a note (the user did nothing).
+  ComTerminal1->OnAnswer = [this](const std::string& bytes) {
+    RunHandler(runner_, [&] { SendAnswer(bytes); });
+  };
   // Asked before a key or a paste does any work: while an image streams
   // nothing is read from the clipboard and nothing is sent.
   ComTerminal1->MaySend = [this] {
@@ -237,6 +242,12 @@ void TFormComport::SendTyped(const std::string& bytes) {
   if (engine_->StreamsImage() && RefusedDuringTransfer(ComTerminal1)) return;  // started meanwhile
   if (!ComPort->Connected()) return;
   engine_->SendTyped(bytes);
+}
+
+// Nothing while the port is closed; the engine drops what an image or a
+// line that lags behind leaves no room for (TTransferEngine.h).
+void TFormComport::SendAnswer(const std::string& bytes) {
+  if (ComPort->Connected()) engine_->SendAnswer(bytes);
 }
 
 // A refusal beeps and tells why at the refused control.

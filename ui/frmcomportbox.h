@@ -5,10 +5,12 @@
 // through the application's guard (THandlerRunner): an error ends that
 // handler and is shown in the error box, and the window goes on.
 //
-// While the transfer engine streams (an image, or typed and pasted bytes)
-// it is the line's one writer: actions that would put other bytes into the
-// stream or move it to another rate or port are refused with a beep
-// and a note at the refused control ("schließen" still ends it, with the error of a closed port),
+// While the transfer engine streams (an image, or typed and pasted bytes, or
+// the view's answers to the box's queries) it is the line's one writer:
+// actions that would put other bytes into the stream or move it to another
+// rate or port are refused with a beep and a note at the refused control
+// ("schließen" still ends it, with the error of a closed port); the view's
+// answers are dropped quietly instead (the user did nothing),
 // and closing the window stops it before the window goes (one shutdown of the engine, bounded).
 // The engine reports on its own thread; the window looks at its status in its own event passes.
 #pragma once
@@ -101,6 +103,7 @@ class TFormComport : public QWidget {
   void WireTerminal();
   void OnClick(QPushButton* button, void (TFormComport::*handler)(QObject*));
   void SendTyped(const std::string& bytes);
+  void SendAnswer(const std::string& bytes);
   bool RefusedDuringTransfer(QWidget* at);
   void RunCommand(const TConsoleCommand& command, QWidget* at);
   void EngineChanged();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "boxsim/BoxConsole.h"
 #include "boxsim/Crc32.h"
@@ -56,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLineRow{"CommandsAreLowerCase", "HELP\r", "HELP\r\nunknown command: HELP\r\n" + kP,
                  TConsoleMode::Command},
         TLineRow{"Help", "help\r",
-                 "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + kP,
+                 "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" + kP,
                  TConsoleMode::Command},
         TLineRow{"NoEnterYet", "xyz", "xyz", TConsoleMode::Command},
         TLineRow{"LineFeedIsNoEnter", "xyz\n", "xyz", TConsoleMode::Command},
@@ -196,6 +199,99 @@ TEST(BoxConsole, TakeOutputHandsOutInOrderAndInPieces) {
   EXPECT_EQ(console.TakeOutput(3), "p\r\n");
   All(console);
   EXPECT_FALSE(console.HasOutput());
+}
+
+// ---- "tty": the terminal's size and device attributes ---------------------
+
+struct TTtyRow {
+  const char* name;
+  // Bytes the terminal sends back, each with its time after the command.
+  std::vector<std::pair<std::string, std::chrono::milliseconds>> answers;
+  std::string printed;  // after the queries, up to and with the prompt
+  TConsoleMode mode;    // after the answers
+};
+
+void PrintTo(const TTtyRow& row, std::ostream* os) { *os << row.name; }
+
+const TTtyRow kTtyRows[] = {
+    {"SizeAndAttributes",
+     {{"\x1b[21;80R\x1b[?1;2c", 15ms}},
+     "tty: ESC[21;80R after 15 ms: 21 rows, 80 columns\r\ntty: ESC[?1;2c after 15 ms\r\n" + kP,
+     TConsoleMode::Command},
+    {"SplitAnswersTakeTheTimeOfTheirLastByte",
+     {{"\x1b[2", 5ms}, {"4;132R\x1b", 9ms}, {"[?6c", 40ms}},
+     "tty: ESC[24;132R after 9 ms: 24 rows, 132 columns\r\ntty: ESC[?6c after 40 ms\r\n" + kP,
+     TConsoleMode::Command},
+    {"BytesAfterTheAnswersAreTyping",
+     {{"\x1b[21;80R\x1b[?1;2cxy\r", 3ms}},
+     "tty: ESC[21;80R after 3 ms: 21 rows, 80 columns\r\ntty: ESC[?1;2c after 3 ms\r\n" + kP +
+         "xy\r\nunknown command: xy\r\n" + kP,
+     TConsoleMode::Command},
+    {"SizeOnlyWaitsForTheAttributes", {{"\x1b[21;80R", 1ms}}, "", TConsoleMode::AwaitAnswers},
+    {"Nothing", {}, "", TConsoleMode::AwaitAnswers},
+    {"TypedTextInsteadOfAnAnswer",
+     {{"ls\r", 2ms}},
+     "tty: unexpected answer: l\r\n" + kP + "s\r\nunknown command: s\r\n" + kP,
+     TConsoleMode::Command},
+    {"AttributesFirst",
+     {{"\x1b[?1;2c", 2ms}},
+     "tty: unexpected answer: ESC[?1;2c\r\n" + kP,
+     TConsoleMode::Command},
+    {"SizeWithoutColumns",
+     {{"\x1b[21R", 2ms}},
+     "tty: unexpected answer: ESC[21R\r\n" + kP,
+     TConsoleMode::Command},
+    {"AttributesWithoutParameters",
+     {{"\x1b[21;80R\x1b[?c", 2ms}},
+     "tty: ESC[21;80R after 2 ms: 21 rows, 80 columns\r\ntty: unexpected answer: ESC[?c\r\n" + kP,
+     TConsoleMode::Command},
+    {"EightBitIntroducer",
+     {{"\x9b"
+       "21;80R",
+       2ms}},
+     "tty: unexpected answer: <9b>\r\n" + kP + "21;80R",
+     TConsoleMode::Command},
+};
+
+class ConsoleTty : public testing::TestWithParam<TTtyRow> {};
+
+TEST_P(ConsoleTty, AsksThenReadsTheAnswers) {
+  const TTtyRow& row = GetParam();
+  TBoxConsole console(Settings());
+  console.Receive("tty\r", kStart);
+  EXPECT_EQ(All(console),
+            "tty\r\n\x1b"
+            "7\x1b[999;999H\x1b[6n\x1b"
+            "8\x1b[c");
+  EXPECT_EQ(console.Mode(), TConsoleMode::AwaitAnswers);
+  EXPECT_EQ(console.NextDeadline(), kStart + 3000ms);
+  for (const auto& [bytes, after] : row.answers) console.Receive(bytes, kStart + after);
+  EXPECT_EQ(All(console), row.printed);
+  EXPECT_EQ(console.Mode(), row.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleTty, testing::ValuesIn(kTtyRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleTty, GivesUpWhenTheAnswersAreLate) {
+  TBoxConsole console(Settings());
+  console.Receive("tty\r", kStart);
+  All(console);
+  console.Tick(kStart + 2999ms, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::AwaitAnswers);
+  console.Tick(kStart + 3000ms, true);
+  EXPECT_EQ(All(console), "tty: no answer within 3000 ms\r\n" + kP);
+  EXPECT_EQ(console.NextDeadline(), std::nullopt);
+  console.Receive("tty\r", kStart + 4s);
+  All(console);
+  console.Receive("\x1b[21;80R", kStart + 4100ms);
+  console.Tick(kStart + 7000ms, true);
+  EXPECT_EQ(All(console),
+            "tty: ESC[21;80R after 100 ms: 21 rows, 80 columns\r\n"
+            "tty: no device attributes within 3000 ms\r\n" +
+                kP);
+  console.Receive("\x1b[?1;2c", kStart + 7100ms);  // too late: typing now
+  EXPECT_EQ(All(console), "\x1b[?1;2c");
 }
 
 TEST(Banner, CarriesEscapesOneNulAndTheDsidValues) {

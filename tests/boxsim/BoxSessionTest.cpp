@@ -33,9 +33,9 @@ TEST(BoxSession, MatchingRatesPassBytesUnchangedBothWays) {
   TBoxSession session(Settings(), TByteLog(&log, kStart));
   session.Receive("help\r", 9600, kStart + 1500us);
   EXPECT_EQ(log.str(), "1500 9600 68\n1500 9600 65\n1500 9600 6c\n1500 9600 70\n1500 9600 0d\n");
-  EXPECT_EQ(
-      session.Transmit(1000, 9600),
-      "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + std::string(kPrompt));
+  EXPECT_EQ(session.Transmit(1000, 9600),
+            "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" +
+                std::string(kPrompt));
 }
 
 TEST(BoxSession, DifferingRatesGarbleEveryReceivedByte) {
@@ -217,6 +217,47 @@ TEST(ByteLog, WritesOneLinePerByteWithTheTimeSinceStart) {
   log.Record("", 9600, true, kStart + 3ms);
   log.Record("z", 115200, true, kStart + 1s);
   EXPECT_EQ(out.str(), "2000 9600 41\n2000 9600 00\n1000000 115200 7a g\n");
+}
+
+// Queries only during the first bytes of a download: none before, none
+// once that many image bytes came.
+TEST(BoxSession, DownloadQueryFloodAsksOnlyDuringTheImagesStart) {
+  TSessionSettings settings = Settings();
+  settings.downloadQueryFlood = 4;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  EXPECT_EQ(session.Transmit(100, 9600), "");
+  session.Receive("dl 800000\r", 9600, kStart);
+  const std::string answer = "dl 800000\r\ndl: loading image to 0x800000\r\n";
+  std::string queries;
+  while (queries.size() < 100) queries += "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
+  EXPECT_EQ(session.Transmit(100, 9600), answer + queries.substr(0, 100 - answer.size()));
+  session.Receive("abc", 9600, kStart + 1ms);
+  EXPECT_EQ(session.Transmit(2, 9600).size(), 2u);  // three image bytes: still asking
+  session.Receive("d", 9600, kStart + 2ms);
+  EXPECT_EQ(session.Transmit(100, 9600), "");  // four: no more
+  session.Console().Tick(kStart + 1s, true);
+  EXPECT_EQ(session.Console().TakeImage(), "abcd");
+  EXPECT_TRUE(session.Transmit(1000, 9600).ends_with(std::string(kPrompt)));
+  EXPECT_EQ(session.Transmit(100, 9600), "");
+}
+
+// The burst begins when told, hands out whole queries (the three the
+// terminal answers, in turn) after the console's output, and ends.
+TEST(BoxSession, QueryBurstHandsOutWholeQueriesOnceStarted) {
+  TSessionSettings settings = Settings();
+  settings.queryBurst = 5;
+  TBoxSession session(settings, TByteLog(nullptr, kStart));
+  EXPECT_EQ(session.Transmit(1000, 9600), "");
+  EXPECT_FALSE(session.Bursting());
+  session.StartBurst();
+  session.Receive("x", 9600, kStart);  // echoed before the queries
+  EXPECT_TRUE(session.Bursting());
+  EXPECT_EQ(session.Transmit(7, 9600), "x\x1b[6n");
+  EXPECT_EQ(session.Transmit(1000, 9600), "\x1b[c\x1b[5n\x1b[6n\x1b[c");
+  EXPECT_TRUE(session.BurstDone());
+  EXPECT_FALSE(session.Bursting());
+  session.StartBurst();  // once only
+  EXPECT_EQ(session.Transmit(1000, 9600), "");
 }
 
 }  // namespace

@@ -158,9 +158,10 @@ TEST(BoxSimProcess, RateSwitchesBothWaysAsTheProgramDoesThem) {
   pc = SwitchRate(std::move(pc), sim.SlavePath(), 9600, received);
   pc->WriteSpaced("help\r", 10ms);
   received += pc->ReadUntil(
-      kP + "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + kP, 2s);
+      kP + "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" + kP, 2s);
   EXPECT_EQ(received, "baud 9600\r\n## Switch baudrate to 9600 bps and press ENTER ...\r\n" + kP +
-                          "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + kP);
+                          "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" +
+                          kP);
   EXPECT_EQ(Runs(ParseLog(ReadFile(dir.File("log")))),
             "baud 115200\r@9600 \rbaud 9600\r@115200 \rhelp\r@9600 ");
 }
@@ -177,7 +178,7 @@ TEST(BoxSimProcess, BytesAtTheWrongRateAreGarbledBothWaysAndLogged) {
   pc.SetRate(9600);
   pc.WriteSpaced("\rhelp\r", 10ms);
   const std::string answer =
-      "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n" + kP;
+      "help\r\ncommands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n" + kP;
   EXPECT_TRUE(pc.ReadUntil(answer, 2s).ends_with(answer));
   EXPECT_EQ(Runs(ParseLog(ReadFile(dir.File("log")))), "help@9600g \rhelp\r@9600 ");
 }
@@ -242,6 +243,56 @@ TEST(BoxSimProcess, EscapeFloodArrivesFasterThanTheLine) {
             << " s, the line carries " << lineBytes << "\n";
   EXPECT_GT(flood.size(), 16 * lineBytes);
   EXPECT_NE(flood.find("\x1b[20S\x1b#8\x1b[20T\x1b[2J"), std::string::npos);
+}
+
+// "tty" against a terminal at the other end (the test answers as one
+// would): the queries arrive whole, the answers are read, their delay told.
+TEST(BoxSimProcess, TtyAsksTheTerminalAndReportsItsAnswers) {
+  TBoxSimProcess sim({"--rate", "115200"});
+  TSlavePort pc(sim.SlavePath(), 115200);
+  pc.ReadUntil(kP, 3s);
+  pc.WriteSpaced("tty\r", 10ms);
+  const std::string queries(TTerminalProbe::kQueries);
+  EXPECT_EQ(pc.ReadUntil(queries, 2s), "tty\r\n" + queries);
+  std::this_thread::sleep_for(50ms);
+  pc.Write("\x1b[21;80R\x1b[?1;2c");
+  const std::string report = pc.ReadUntil(kP, 2s);
+  static const std::regex kReport(
+      "tty: ESC\\[21;80R after (\\d+) ms: 21 rows, 80 columns\r\n"
+      "tty: ESC\\[\\?1;2c after (\\d+) ms\r\n" +
+      kP);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(report, m, kReport)) << report;
+  EXPECT_GE(std::stoi(m[1]), 50);  // the answers came 50 ms after the queries at the earliest
+  EXPECT_GE(std::stoi(m[2]), std::stoi(m[1]));
+}
+
+TEST(BoxSimProcess, TtyGivesUpOnASilentTerminal) {
+  TBoxSimProcess sim({"--rate", "115200", "--answer-wait-ms", "200"});
+  TSlavePort pc(sim.SlavePath(), 115200);
+  pc.ReadUntil(kP, 3s);
+  pc.WriteSpaced("tty\r", 10ms);
+  pc.ReadUntil(std::string(TTerminalProbe::kQueries), 2s);
+  EXPECT_EQ(pc.ReadUntil(kP, 3s), "tty: no answer within 200 ms\r\n" + kP);
+}
+
+// The burst: all its queries, whole, far faster than the line carries them,
+// then the report on standard output.
+TEST(BoxSimProcess, QueryBurstSendsItsQueriesAtOnce) {
+  const int rate = 9600;
+  TBoxSimProcess sim({"--query-burst", "3000", "--rate", std::to_string(rate)});
+  const auto opened = Clock::now();
+  TSlavePort pc(sim.SlavePath(), rate);
+  const std::string queries = "\x1b[6n\x1b[c\x1b[5n";
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += queries;
+  const std::string received = pc.ReadUntil(expected, 20s);
+  const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+  std::cout << "[ figures  ] query burst: " << received.size() << " bytes in " << seconds
+            << " s, the line carries " << seconds * rate / 10 << "\n";
+  EXPECT_TRUE(received == kBanner + expected);  // the banner first
+  EXPECT_EQ(sim.ReadLine(2s), "QUERIES 3000 sent");
+  EXPECT_EQ(pc.ReadFor(200ms), "");  // and nothing after them
 }
 
 TEST(BoxSimProcess, HangupAfterClosesTheLineAfterExactlyThatManyBytes) {

@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TSimOptions& o) { return o.stopReadingAfter == 12u && !o.hangupAfter; }},
         TOptionRow{{"--query-flood"},
                    [](const TSimOptions& o) { return o.queryFlood && !o.noise; }},
+        TOptionRow{
+            {"--dl-query-flood", "16384"},
+            [](const TSimOptions& o) { return o.downloadQueryFlood == 16384u && !o.queryFlood; }},
+        TOptionRow{{"--query-burst", "100000"},
+                   [](const TSimOptions& o) { return o.queryBurst == 100000u && !o.queryFlood; }},
+        TOptionRow{{"--answer-wait-ms", "20000"},
+                   [](const TSimOptions& o) { return o.answerWait == 20000ms; }},
         TOptionRow{{"--escape-flood"},
                    [](const TSimOptions& o) { return o.escapeFlood && !o.queryFlood; }},
         TOptionRow{{"--received-out", "r.bin"},

@@ -469,6 +469,105 @@ TEST_P(EngineOnFakeLine, AnImageAskedForWhileAJobRunsStartsNothing) {
   EXPECT_EQ(fake->Bytes(), typed);
 }
 
+// ---- answers to the box's queries
+
+// Holds the engine's thread in its first sleep (a line that took nothing)
+// until Release(), so the test queues bytes while the job waits.
+class THold {
+ public:
+  explicit THold(TVirtualClock& clock) {
+    clock.At(clock.Start(), [this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~THold() { Release(); }
+  void WaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+TEST_P(EngineOnFakeLine, AnswersGoOutBehindWhatWasTypedBeforeThem) {
+  fake->takesAtOnce = 0;
+  THold hold(clock);
+  engine->SendTyped("ls");
+  hold.WaitHeld();
+  EXPECT_TRUE(engine->SendAnswer("\x1b[5;9R"));
+  engine->SendTyped("\r");
+  EXPECT_TRUE(engine->SendAnswer("\x1b[0n"));
+  fake->takesAtOnce = 64 * 1024;
+  hold.Release();
+  EXPECT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  EXPECT_EQ(fake->Bytes(), "ls\x1b[5;9R\r\x1b[0n");
+}
+
+// A line that takes nothing: the answers queued and the one the job has in
+// hand fill the backlog, every further one is dropped at once; at the
+// write time-out they go, quietly: no error, nothing sent.
+TEST_P(EngineOnFakeLine, AnswersTheLineDoesNotTakeAreBoundedAndDroppedQuietly) {
+  fake->takesAtOnce = 0;
+  const std::string answer = "\x1b[21;80R";  // 9 bytes
+  THold hold(clock);
+  ASSERT_TRUE(engine->SendAnswer(answer));
+  hold.WaitHeld();
+  size_t accepted = 1;
+  for (int i = 0; i < 100; ++i) accepted += engine->SendAnswer(answer) ? 1 : 0;
+  EXPECT_EQ(accepted, kAnswerBacklogBytes / answer.size());
+  hold.Release();
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kDone);
+  EXPECT_FALSE(status.error);
+  EXPECT_EQ(fake->Bytes(), "");
+  EXPECT_GE(clock.Now() - clock.Start(), 1100ms);  // after the write time-out, not before
+  fake->takesAtOnce = 64 * 1024;
+  EXPECT_TRUE(engine->SendAnswer(answer));  // the line has room again
+  EXPECT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  EXPECT_EQ(fake->Bytes(), answer);
+}
+
+TEST_P(EngineOnFakeLine, AnswersOnAClosedLineAreDroppedQuietly) {
+  port->Close();
+  EXPECT_TRUE(engine->SendAnswer("\x1b[0n"));
+  const TTransferStatus status = WaitForEnd();
+  EXPECT_EQ(status.end, TJobEnd::kDone);
+  EXPECT_FALSE(status.error);
+}
+
+// While an image job runs (its command, its pause, its stream) an answer
+// is dropped at once: the box gets the command and the image, nothing else.
+TEST_P(EngineOnFakeLine, AnswersWhileAnImageStreamsAreDropped) {
+  const std::string image = RandomBytes(5'000, 12);
+  WriteImage(image);
+  int dropped = 0;
+  for (const auto at : {1ms, 200ms, 700ms, 800ms}) {  // the command, the pause, the stream
+    clock.At(clock.Start() + at, [&] { dropped += engine->SendAnswer("\x1b[0n") ? 0 : 1; });
+  }
+  ASSERT_TRUE(engine->StartImage(fileName));
+  EXPECT_EQ(WaitForEnd().end, TJobEnd::kDone);
+  EXPECT_EQ(dropped, 4);
+  EXPECT_EQ(fake->Bytes(), kCommand + image);
+}
+
+TEST_P(EngineOnFakeLine, NoAnswerAfterShutdown) {
+  engine->Shutdown();
+  EXPECT_FALSE(engine->SendAnswer("\x1b[0n"));
+  EXPECT_EQ(fake->Bytes(), "");
+}
+
 // At every rate of the list, on both kinds of driver: no wait of the engine
 // is longer than the wait slice (an image streamed whole, a line that takes
 // nothing), and a stop asked for at any moment, or a close of the port,

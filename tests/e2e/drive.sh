@@ -388,6 +388,10 @@ e2e_wait_dialog() {
   xdotool windowfocus --sync "$E2E_DIALOG"
 }
 
+# e2e_dialog_gone: the dialog of e2e_wait_dialog is no longer shown (a
+# message box the program shows right after it may be).
+e2e_dialog_gone() { [[ "$(e2e_other_window)" != "$E2E_DIALOG" ]]; }
+
 # e2e_choose_file PATH: after a click on "dl": types PATH into the open
 # dialog's file name field and confirms with Return. The first Return may
 # only close the name completer's pop-up; then it is pressed again.
@@ -397,7 +401,7 @@ e2e_choose_file() {
   xdotool type --delay 5 "$1"
   for _ in 1 2 3; do
     xdotool windowfocus --sync "$E2E_DIALOG" key Return 2>/dev/null
-    e2e_poll 3 e2e_no_other_window && return 0
+    e2e_poll 3 e2e_dialog_gone && return 0
   done
   e2e_die "the file-open dialog did not take $1"
 }

@@ -255,7 +255,7 @@ copy_and_paste() {
   check "Ctrl+Shift+V sends the clipboard byte-exact as Windows-1252 with CR line ends" \
     e2e_poll 10 log_bytes_after "$from" 47 72 fc df 65 20 80 0d 68 65 6c 70 0d
   check "the box answered the pasted \"help\"" \
-    e2e_poll 20 e2e_report_has $'commands: baud RATE, dl ADDRESS, chorus ADDRESS, help\r\n'
+    e2e_poll 20 e2e_report_has $'commands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help\r\n'
 }
 
 # ------------------------------------------------------------------ 10: error boxes

@@ -12,8 +12,16 @@
 #            copy a clean prefix); a FIFO, /dev/zero and a /proc file (through
 #            a link) as the image (refused with the open error, nothing sent
 #            but "dl").
-#   queries  the box floods terminal queries: the program answers none,
-#            the box receives only what the user types.
+#   queries  the box asks the terminal's size and attributes ("tty", as
+#            `resize` does): the program answers while idle, the box reads
+#            exactly the answers (21 rows, 80 columns, a VT100); during "dl"
+#            the box asks over and over while the image's first 16 KiB come:
+#            the program answers none of it, the box stores the image byte
+#            for byte and receives nothing after it; asked again afterwards,
+#            the program answers again.
+#   queryflood  the box sends 100,000 queries at once and reads nothing:
+#            no error box, the program's peak memory grows by far less than
+#            a copy per query would take, and "Beenden" ends it in time.
 #   stalled  the box stops reading in the middle of a transfer: "Beenden",
 #            clicked while the transfer waits for the line, ends the program
 #            at once, without an error box.
@@ -261,28 +269,99 @@ scenario_file() {
 
 # ------------------------------------------------------------------ queries
 
-log_is_empty() { [[ ! -s "$E2E_WORK/boxsim.log" ]]; }
-
-scenario_queries() {
-  setup --query-flood
-  e2e_click Button5
-  e2e_wait_for 10 "the port to open" port_open
-  sleep 3 # some 180 queries at 9600 baud
-  check "the box's queries got no answer: it received nothing" log_is_empty
+# focus_view: a click into the terminal view gives it the keyboard.
+focus_view() {
   local left top width height
   read -r left top width height <<<"${E2E_CONTROL[Panel1]:-16 80 562 298}"
   xdotool mousemove --window "$E2E_WIN" $((left + width / 2)) $((top + height / 2)) click 1
-  xdotool type --delay 50 'abc'
-  e2e_wait_for 10 "the typed keys at the box" e2e_log_reached 3
+}
+
+# ask_size: types "tty" in the view; the box asks the terminal and reports
+# the answers it read. The box waits for them up to 20 s, so a busy machine
+# cannot fail this while a program that does not answer does.
+ask_size() {
+  local from
+  from=$(e2e_log_lines)
+  focus_view
+  xdotool type --delay 50 'tty'
+  xdotool key Return
+  e2e_wait_for 40 "the box's report of what the terminal answered" report_count_above "$asked" \
+    'tty: ESC[?'
+  asked=$((asked + 1))
+  check "the box read the view's size, 21 rows and 80 columns, and a VT100's attributes" \
+    report_count_above $((asked - 1)) $'ESC[21;80R after '
+  check "... each whole, in the order asked" \
+    e2e_report_has $': 21 rows, 80 columns\r\ntty: ESC[?1;2c after '
+  check "the box received \"tty\" and the two answers, nothing else" \
+    log_after_is "$from" 'tty\r\x1b[21;80R\x1b[?1;2c'
+}
+asked=0
+
+# The box ends the image after 3 s without a byte (not the usual 300 ms):
+# a busy machine can pause the line for a few hundred milliseconds, which
+# must not cut the image in two, while an answer sent into it still shows.
+scenario_queries() {
+  setup --answer-wait-ms 20000 --dl-query-flood 16384 --idle-ms 3000
+  e2e_step_open
+  ask_size
+  e2e_step_command Button1 'baud 115200' switch
+  head -c 65536 /dev/urandom >"$E2E_WORK/image.bin"
+  rm -f "$E2E_WORK/image.out"
+  start_download "$E2E_WORK/image.bin"
+  e2e_wait_for 60 "the box to store the image" test -s "$E2E_WORK/image.out"
+  check "the box asked during the download (and the program saw it)" \
+    e2e_report_has $'dl: loading image to 0x800000\r\n\e[c\e[>c\e[5n\e[6n'
+  check "the box stored the image byte for byte: no answer went into it" \
+    cmp "$E2E_WORK/image.bin" "$E2E_WORK/image.out"
   sleep 1
-  check "the box received the typed keys and nothing else" log_after_is 0 'abc'
+  check "the box received the image and nothing after it" \
+    [ "$(e2e_log_lines)" -eq $((DL_FROM + 65536)) ]
+  e2e_wait_for 20 "the box's answer to the download" e2e_report_has 'dl: received 65536 bytes'
+  ask_size
+  check "no error box" no_error_box
+  quit_in_time
+}
+
+# ------------------------------------------------------------------ queryflood
+
+# cpu_ticks PID: the processor time PID has used so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# program_idle: the program has used no processor time for 200 ms: it has
+# shown everything the box sent and sends nothing any more.
+program_idle() {
+  local before
+  before=$(cpu_ticks "$E2E_VORLIX_PID")
+  sleep 0.2
+  [[ "$(cpu_ticks "$E2E_VORLIX_PID")" == "$before" ]]
+}
+
+burst_sent() { grep -q '^QUERIES 100000 sent' "$E2E_WORK/boxsim.out"; }
+
+# A box that floods 100,000 queries (ESC[6n ESC[c ESC[5n in turn, 433 KB,
+# as fast as the pty takes them) and reads nothing at all. The answers,
+# about 570 KB, have nowhere to go: the program answers only what the
+# line can carry, drops the rest, and says nothing about it (the box asked,
+# the user did nothing). Its peak memory must stay far below what keeping
+# something per query would take: the bound, 16 MiB, is 160 bytes a query,
+# where a queued answer, event or copy of the input per query costs more;
+# the run prints the growth it saw.
+scenario_queryflood() {
+  local base peak
+  setup --query-burst 100000 --stop-reading-after 0
+  base=$(peak_kib)
+  e2e_click Button5
+  e2e_wait_for 60 "the box to send its 100,000 queries" burst_sent
+  e2e_wait_for 120 "the program to show them all" program_idle
+  peak=$(peak_kib)
+  e2e_say "peak memory (VmHWM): ${base} KiB before the flood, ${peak} KiB after"
+  check "the flood raised the peak memory by less than 16 MiB" [ $((peak - base)) -lt 16384 ]
+  check "no error box: answers that do not fit are dropped quietly" no_error_box
+  check "the box read nothing" [ "$(e2e_log_lines)" -eq 0 ]
   quit_in_time
 }
 
 # ------------------------------------------------------------------ stalled
-
-# cpu_ticks PID: the processor time PID has used so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # program_waits: the program has used no processor time for 100 ms: its
 # transfer no longer fills the line's buffer but waits for room.
@@ -631,6 +710,7 @@ case "$SCENARIO" in
   mute) scenario_mute ;;
   huge) scenario_huge ;;
   queries) scenario_queries ;;
+  queryflood) scenario_queryflood ;;
   stalled) scenario_stalled ;;
   mapped) scenario_mapped ;;
   slowfile) scenario_slowfile ;;

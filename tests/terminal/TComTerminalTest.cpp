@@ -1,5 +1,5 @@
-// The console view: the received-string event, keys -> bytes, no answers,
-// scrolling and what is painted.
+// The console view: the received-string event, keys -> bytes, answers apart
+// from them, scrolling and what is painted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
+#include <QWheelEvent>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -38,7 +40,9 @@ TEST(TComTerminalTest, DesignValues) {
   TComTerminal term;
   EXPECT_EQ(term.frameShape(), QFrame::NoFrame);
   EXPECT_EQ(term.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(term.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  // The vertical bar is overlaid while in use, the text takes the width.
+  EXPECT_EQ(term.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(term.OverlayScrollBar()->orientation(), Qt::Vertical);
   EXPECT_EQ(term.font().family(), "Courier New");
   EXPECT_EQ(term.font().pixelSize(), 11);
   EXPECT_TRUE(QFontInfo(term.font()).fixedPitch());
@@ -87,23 +91,44 @@ TEST(TComTerminalTest, ReceivingWithoutHandlerStillShows) {
   EXPECT_EQ(ToUtf8(term.Model().RowText(1)), "y");
 }
 
-// The view's model reads the box's queries but never answers them.
-const std::string kQueryChunks[] = {"\x1b[c", "\x1b[>c", "\x1b[5n", "\x1b[3;7H\x1b[6n",
-                                    std::string(85, 'w') + "\x1b[6n"};
+// The box's queries: the three a VT100 answers come back through OnAnswer,
+// never through OnSendBytes (which MaySend guards for typed keys).
+struct TQueryCase {
+  std::string chunk;
+  std::string answer;
+};
 
-class TComTerminalQueryTest : public testing::TestWithParam<std::string> {};
+const TQueryCase kQueryChunks[] = {
+    {"\x1b[c", "\x1b[?1;2c"},
+    {"\x1b[>c", ""},
+    {"\x1b[5n", "\x1b[0n"},
+    {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
+    {std::string(85, 'w') + "\x1b[6n", "\x1b[2;6R"},
+};
 
-TEST_P(TComTerminalQueryTest, NothingGoesOutThroughOnSendBytes) {
+class TComTerminalQueryTest : public testing::TestWithParam<TQueryCase> {};
+
+TEST_P(TComTerminalQueryTest, AnswersGoOutThroughOnAnswerOnly) {
   TComTerminal term;
   std::string sent;
+  std::string answered;
+  int asked = 0;
   term.OnSendBytes = [&](const std::string& bytes) { sent += bytes; };
-  term.ReceiveChunk(GetParam());
+  term.OnAnswer = [&](const std::string& bytes) { answered += bytes; };
+  term.MaySend = [&] {
+    ++asked;
+    return true;
+  };
+  term.ReceiveChunk(GetParam().chunk);
+  term.FlushDisplay();
   EXPECT_EQ(sent, "");
+  EXPECT_EQ(answered, GetParam().answer);
+  EXPECT_EQ(asked, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, TComTerminalQueryTest, testing::ValuesIn(kQueryChunks),
                          [](const auto& info) {  // the query, and the bytes before it
-                           const std::string& chunk = info.param;
+                           const std::string& chunk = info.param.chunk;
                            const std::size_t at = chunk.rfind('\x1b');
                            const std::string query = chunk.substr(at);
                            const std::string name = query == "\x1b[c"    ? "DeviceAttributes"
@@ -148,9 +173,21 @@ const TKeyCase kKeyCases[] = {
     {"ShiftTabWithTextIsBackTab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", false, "\x1b[Z"},
     {"Escape", Qt::Key_Escape, kNone, "\x1b", false, "\x1b"},
     {"CtrlC", Qt::Key_C, Qt::ControlModifier, "\x03", false, "\x03"},
-    {"AltLetterLeftToShortcuts", Qt::Key_X, Qt::AltModifier, "x", false, ""},
-    {"FunctionKeySendsNothing", Qt::Key_F1, kNone, "", false, ""},
+    {"AltLetterSendsEscapeFirst", Qt::Key_X, Qt::AltModifier, "x", false, "\x1bx"},
+    {"AltUmlaut", Qt::Key_Adiaeresis, Qt::AltModifier, QString::fromUtf8("ä"), false, "\x1b\xe4"},
+    {"AltF4LeftToTheSystem", Qt::Key_F4, Qt::AltModifier, "", false, ""},
+    {"AltUp", Qt::Key_Up, Qt::AltModifier, "", false, "\x1b[1;3A"},
     {"ShiftPageUpOnlyScrolls", Qt::Key_PageUp, Qt::ShiftModifier, "", false, ""},
+    {"PageUp", Qt::Key_PageUp, kNone, "", false, "\x1b[5~"},
+    {"PageDown", Qt::Key_PageDown, kNone, "", false, "\x1b[6~"},
+    {"Insert", Qt::Key_Insert, kNone, "", false, "\x1b[2~"},
+    {"Delete", Qt::Key_Delete, kNone, "\x7f", false, "\x1b[3~"},
+    {"End", Qt::Key_End, kNone, "", false, "\x1b[F"},
+    {"EndApplication", Qt::Key_End, kNone, "", true, "\x1bOF"},
+    {"F1", Qt::Key_F1, kNone, "", false, "\x1bOP"},
+    {"F4", Qt::Key_F4, kNone, "", false, "\x1bOS"},
+    {"F5", Qt::Key_F5, kNone, "", false, "\x1b[15~"},
+    {"F12", Qt::Key_F12, kNone, "", false, "\x1b[24~"},
     {"Up", Qt::Key_Up, kNone, "", false, "\x1b[A"},
     {"Down", Qt::Key_Down, kNone, "", false, "\x1b[B"},
     {"Right", Qt::Key_Right, kNone, "", false, "\x1b[C"},
@@ -224,8 +261,81 @@ class TComTerminalScrollTest : public testing::Test {
 
 TEST_F(TComTerminalScrollTest, ViewShowsTheDesignGrid) {
   EXPECT_GE(VisibleRows(), 21);
+  EXPECT_GE(term_.viewport()->width(), 80 * term_.CellSize().width());  // every column
+  EXPECT_EQ(term_.horizontalScrollBar()->maximum(), 0);  // nothing hidden to scroll to
   EXPECT_EQ(Bar().maximum(), ExpectedMaximum());
   EXPECT_EQ(Bar().value(), 0);
+}
+
+// At the design's size every column is painted: the last one's character
+// is in the picture (the old always-shown scroll bar covered columns 79
+// and 80). Nothing here is timed: the render follows FlushDisplay.
+TEST_F(TComTerminalScrollTest, TheLastColumnIsInSight) {
+  const auto renderedWith = [this](char last) {
+    TComTerminal term;
+    term.resize(560, 296);
+    term.show();
+    term.ReceiveChunk(std::string(79, '.') + last);
+    term.FlushDisplay();
+    QImage image(term.size(), QImage::Format_RGB32);
+    term.render(&image);
+    return image.copy(79 * term.CellSize().width(), 0, term.CellSize().width(),
+                      term.CellSize().height());
+  };
+  EXPECT_NE(renderedWith('W'), renderedWith(' '));
+  EXPECT_NE(renderedWith('W'), renderedWith('I'));
+}
+
+// The vertical bar comes when the pointer reaches the text's right edge
+// (no button held), covers the edge at the full height, scrolls the view
+// when dragged, and goes when the pointer is back in the text or out of
+// the view.
+TEST_F(TComTerminalScrollTest, TheVerticalBarLiesOverTheEdgeWhileInUse) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  QScrollBar* overlay = term_.OverlayScrollBar();
+  QWidget* text = term_.viewport();
+  EXPECT_FALSE(overlay->isVisible());
+  const auto move = [&](int x, Qt::MouseButtons held = Qt::NoButton) {
+    const QPoint at(x, 100);
+    QMouseEvent event(QEvent::MouseMove, at, text->mapToGlobal(at), Qt::NoButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(text, &event);
+  };
+  move(text->width() - 3);
+  ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->geometry(),
+            QRect(text->width() - overlay->width(), 0, overlay->width(), text->height()));
+  EXPECT_EQ(overlay->maximum(), Bar().maximum());
+  EXPECT_EQ(overlay->value(), Bar().value());
+  overlay->setValue(10);  // the user drags it up
+  EXPECT_EQ(Bar().value(), 10);
+  EXPECT_FALSE(term_.FollowsOutput());
+  EXPECT_EQ(TopText(), "n10");
+  move(200);
+  EXPECT_FALSE(overlay->isVisible());
+  move(text->width() - 3, Qt::LeftButton);  // a selection dragged to the edge: no bar
+  EXPECT_FALSE(overlay->isVisible());
+  move(text->width() - 3);
+  EXPECT_TRUE(overlay->isVisible());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(text, &leave);
+  EXPECT_FALSE(overlay->isVisible());
+  Bar().setValue(Bar().maximum());  // keys and the wheel move the view's bar: it follows
+  EXPECT_EQ(overlay->value(), Bar().maximum());
+}
+
+TEST_F(TComTerminalScrollTest, TheWheelScrollsWithTheBarAway) {
+  term_.ReceiveChunk(NumberedLines(0, 100));
+  ASSERT_TRUE(WaitForBarToCatchUp());
+  const int bottom = Bar().value();
+  const QPointF at(200, 100);
+  QWheelEvent wheel(at, term_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(term_.viewport(), &wheel);
+  EXPECT_LT(Bar().value(), bottom);
+  EXPECT_FALSE(term_.FollowsOutput());
+  EXPECT_FALSE(term_.OverlayScrollBar()->isVisible());
 }
 
 TEST_F(TComTerminalScrollTest, ScrollBarsCatchUpOnTheRepaintTimer) {

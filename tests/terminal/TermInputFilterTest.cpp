@@ -84,9 +84,21 @@ const TFilterCase kFilterCases[] = {
       "8"},
      "\x1b(0\x1b"
      "7\x1b"
+     "c\x1b[?1047l\x1b"
      "c\x1b"
      "8\x1b[?6l\x1b"
      "8\x1b(B\x1b)B\x0f"},
+    {"OldAlternateScreenModeAddsItsNewerForm",
+     {"\x1b[?47h\x1b[?25;47l"},
+     "\x1b[?47h\x1b[?1047h\x1b[?25;47l\x1b[?1047l"},
+    {"AlternateScreenSavesAndRestoresCharsets",
+     {"\x1b(0\x1b[?1049h\x1b(B\x1b[?1049l"},
+     "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049l\x1b[?6l\x1b"
+     "8\x1b(0\x1b)B\x0f"},
+    {"SavedCursorModeRestoresCharsets",
+     {"\x0e\x1b[?1048h\x0f\x1b[?1048l"},
+     "\x0e\x1b[?1048h\x0f\x1b[?1048l\x1b[?6l\x1b"
+     "8\x1b(B\x1b)B\x0e"},
     {"ColumnSwitchClearsAndHomes",
      {"\x1b[?3h\x1b[?1;3l"},
      "\x1b[?3h\x1b[r\x1b[2J\x1b[H\x1b[?1;3l\x1b[r\x1b[2J\x1b[H"},
@@ -118,6 +130,78 @@ TEST_P(TermInputFilterTest, ConvertsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, TermInputFilterTest, testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- marks: text runs and the queries the terminal answers ----------------
+
+struct TMarkCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  // Each mark: "text:" and its bytes in the output, or the query's name and
+  // the output's length at its mark.
+  std::vector<std::string> marks;
+};
+
+void PrintTo(const TMarkCase& c, std::ostream* os) { *os << c.name; }
+
+const TMarkCase kMarkCases[] = {
+    {"TextRunsBetweenControls", {"ab\r\ncd\tx"}, {"text:ab", "text:cd", "text:x"}},
+    {"SequencesSplitRuns", {"\x1b[1mab\x1b[0mc"}, {"text:ab", "text:c"}},
+    {"ParametersAreNoText", {"\x1b[12;34Hx\x1b[?25l"}, {"text:x"}},
+    {"HighBytesAreText", {"a\xe4\x80"}, {"text:a\xc3\xa4\xe2\x82\xac"}},
+    {"RunsGoOnAcrossChunks", {"ab", "cd"}, {"text:abcd"}},
+    {"StringCommandsAreNoText", {"\x1b]0;title\x07x\x1bPdcs\x1b\\y"}, {"text:x", "text:y"}},
+    {"TextAfterACancelledSequence", {"\x1b[1\xe4z"}, {"text:\xc3\xa4z"}},
+    {"GraphicsBlankIsText", {"\x1b(0_"}, {"text: "}},
+    {"CursorReport", {"a\x1b[6nb"}, {"text:a", "cursor@5", "text:b"}},
+    {"StatusReport", {"\x1b[5n"}, {"status@4"}},
+    {"DeviceAttributes", {"\x1b[c\x1b[0c"}, {"attributes@3", "attributes@7"}},
+    {"QuerySplitAcrossChunks", {"\x1b[", "6", "n"}, {"cursor@4"}},
+    {"LeadingZerosAreTheSameQuery", {"\x1b[006n"}, {"cursor@4"}},
+    {"OtherQueriesAreNotMarked",
+     {"\x1b[>c\x1b[?6n\x1b[1c\x1b[6;1n\x1b[?5n\x1b[6 n\x1b[?1$p\x1bP$qm\x1b\\\x1bZ"},
+     {}},
+};
+
+std::vector<std::string> Describe(const std::string& out, const std::vector<TTermMark>& marks) {
+  std::vector<std::string> described;
+  for (const TTermMark& mark : marks) {
+    const std::string at = "@" + std::to_string(mark.begin);
+    switch (mark.kind) {
+      case TTermMarkKind::kText:
+        described.push_back("text:" + out.substr(mark.begin, mark.end - mark.begin));
+        break;
+      case TTermMarkKind::kCursorReport:
+        described.push_back("cursor" + at);
+        break;
+      case TTermMarkKind::kStatusReport:
+        described.push_back("status" + at);
+        break;
+      case TTermMarkKind::kDeviceAttributes:
+        described.push_back("attributes" + at);
+        break;
+    }
+  }
+  return described;
+}
+
+class TermFilterMarkTest : public testing::TestWithParam<TMarkCase> {};
+
+TEST_P(TermFilterMarkTest, MarksTextAndTheAnsweredQueries) {
+  const TMarkCase& c = GetParam();
+  TTermInputFilter filter;
+  std::string out;
+  std::vector<TTermMark> marks;
+  for (const std::string& chunk : c.chunks) filter.Convert(chunk.data(), chunk.size(), out, &marks);
+  EXPECT_EQ(Describe(out, marks), c.marks);
+  // Marks change nothing in the output.
+  TTermInputFilter plain;
+  std::string plainOut;
+  for (const std::string& chunk : c.chunks) plain.Convert(chunk.data(), chunk.size(), plainOut);
+  EXPECT_EQ(out, plainOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, TermFilterMarkTest, testing::ValuesIn(kMarkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TermInputFilterTest, NoByteBecomesAC1CodePoint) {

@@ -1,14 +1,17 @@
 // Fuzz target: random byte streams in random chunkings through the terminal
 // model, mixed with key presses, damage collection and reads of every row.
 // Invariants: no crash or hang, the scrollback never exceeds its capacity,
-// the cursor stays on the screen, and the input filter never hands libvterm
-// a C1 control code point.
+// the cursor stays on the screen, the input filter never hands libvterm
+// a C1 control code point, and every answer the model gives is one of the
+// three a VT100 gives (a cursor position on the screen, "ready", its
+// device attributes).
 //
 // Input layout: a sequence of steps. Each step starts with an op byte;
 // ops below 0xF0 feed the next (op % 97) + 1 bytes as one chunk.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,7 +47,32 @@ void CheckAllRows(const TTermModel& model) {
   for (int r = -model.ScrollbackSize(); r < model.Rows(); ++r) {
     model.CopyRow(r, row);
     Check(model.RowText(r).size() <= static_cast<std::size_t>(kColumns));
+    static_cast<void>(model.IsContinuation(r));
   }
+}
+
+// Reads one answer at `pos` and moves past it; false when none is there.
+bool TakeAnswer(const std::string& bytes, std::size_t& pos) {
+  for (const std::string fixed : {TTermModel::kStatusAnswer, TTermModel::kDeviceAttributesAnswer}) {
+    if (bytes.compare(pos, fixed.size(), fixed) == 0) {
+      pos += fixed.size();
+      return true;
+    }
+  }
+  int row = 0;
+  int col = 0;
+  int length = 0;
+  const std::string rest = bytes.substr(pos, 16);
+  if (std::sscanf(rest.c_str(), "\x1b[%d;%dR%n", &row, &col, &length) != 2 || length == 0) {
+    return false;
+  }
+  pos += static_cast<std::size_t>(length);
+  return row >= 1 && row <= kRows && col >= 1 && col <= kColumns;
+}
+
+void CheckAnswers(const std::string& bytes) {
+  Check(!bytes.empty());
+  for (std::size_t pos = 0; pos < bytes.size();) Check(TakeAnswer(bytes, pos));
 }
 
 void RunOp(TTermModel& model, std::uint8_t op, std::uint8_t arg) {
@@ -54,7 +82,8 @@ void RunOp(TTermModel& model, std::uint8_t op, std::uint8_t arg) {
     case 0xF2:
     case 0xF3:
     case 0xF4:
-      model.SendKey(static_cast<TTermKey>(op - 0xF0));
+      model.SendKey(static_cast<TTermKey>(arg % (static_cast<int>(TTermKey::kF12) + 1)),
+                    (arg & 0x80) != 0);
       break;
     case 0xF5:
     case 0xF6:
@@ -77,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TTermInputFilter filter;
   std::string output;
   model.OnOutput = [&](const std::string& bytes) { output += bytes; };
+  model.OnAnswer = &CheckAnswers;
   std::size_t pos = 0;
   while (pos < size) {
     const std::uint8_t op = data[pos++];

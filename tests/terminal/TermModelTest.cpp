@@ -197,16 +197,10 @@ TEST_P(TermAttrTest, CellCarriesAttributes) {
 INSTANTIATE_TEST_SUITE_P(Sgr, TermAttrTest, testing::ValuesIn(kAttrCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- the terminal's output: answers and keys -------------------------------
+// ---- the terminal's output: keys (answers: TermAnswerTest.cpp) ------------
 
-std::string Repeated(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
-
-// The box's queries are read and leave the screen as the same bytes without
-// them would, but the terminal never answers: nothing goes out.
+// Queries leave the screen as the same bytes without them would, and put
+// nothing among the typed bytes.
 struct TQueryCase {
   const char* name;
   std::vector<std::string> chunks;
@@ -215,12 +209,21 @@ struct TQueryCase {
 
 void PrintTo(const TQueryCase& c, std::ostream* os) { *os << c.name; }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 const TQueryCase kQueryCases[] = {
     {"DeviceAttributes", {"\x1b[c"}, ""},
     {"DeviceAttributesZero", {"\x1b[0c"}, ""},
     {"SecondaryDeviceAttributes", {"\x1b[>c"}, ""},
     {"CursorPositionReport", {"\x1b[5;10H\x1b[6n"}, "\x1b[5;10H"},
     {"CursorPositionAfterText", {"ab\r\nxyz\x1b[6n"}, "ab\r\nxyz"},
+    {"CursorPositionAtPendingWrap",
+     {std::string(80, 'w') + "\x1b[6nz"},
+     std::string(80, 'w') + "z"},
     {"PrivateCursorPositionReport", {"ab\x1b[?6n"}, "ab"},
     {"QuerySplitAcrossChunks", {"\x1b[", "6", "n"}, ""},
     {"StatusReport", {"\x1b[5n"}, ""},
@@ -233,7 +236,7 @@ const TQueryCase kQueryCases[] = {
 
 class TermQueryTest : public testing::TestWithParam<TQueryCase> {};
 
-TEST_P(TermQueryTest, QueriesAreNotAnsweredAndLeaveTheScreenAsItWas) {
+TEST_P(TermQueryTest, QueriesLeaveTheScreenAsItWasAndTypeNothing) {
   const TQueryCase& c = GetParam();
   TTermModel model;
   std::string sent;
@@ -249,54 +252,82 @@ TEST_P(TermQueryTest, QueriesAreNotAnsweredAndLeaveTheScreenAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Queries, TermQueryTest, testing::ValuesIn(kQueryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TermModelTest, KeysTypedAfterAQueryGoOutAlone) {
-  TTermModel model;
-  std::string sent;
-  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
-  model.Feed("\x1b[c\x1b[6n");
-  model.SendChar(U'x');
-  model.SendKey(TTermKey::kUp);
-  model.Feed("\x1b[5n");
-  model.SendChar(U'\r');
-  EXPECT_EQ(sent, "x\x1b[A\r");
-}
-
+// A key's bytes, and those of the same key with Alt, as xterm sends them.
 struct TKeyCase {
   const char* name;
   TTermKey key;
   std::string normal;       // cursor-key mode reset
   std::string application;  // after ESC [ ? 1 h
+  std::string alt;          // with Alt, in either mode
 };
 
 void PrintTo(const TKeyCase& c, std::ostream* os) { *os << c.name; }
 
 const TKeyCase kKeyCases[] = {
-    {"Up", TTermKey::kUp, "\x1b[A", "\x1bOA"},       {"Down", TTermKey::kDown, "\x1b[B", "\x1bOB"},
-    {"Right", TTermKey::kRight, "\x1b[C", "\x1bOC"}, {"Left", TTermKey::kLeft, "\x1b[D", "\x1bOD"},
-    {"Home", TTermKey::kHome, "\x1b[H", "\x1bOH"},
+    {"Up", TTermKey::kUp, "\x1b[A", "\x1bOA", "\x1b[1;3A"},
+    {"Down", TTermKey::kDown, "\x1b[B", "\x1bOB", "\x1b[1;3B"},
+    {"Right", TTermKey::kRight, "\x1b[C", "\x1bOC", "\x1b[1;3C"},
+    {"Left", TTermKey::kLeft, "\x1b[D", "\x1bOD", "\x1b[1;3D"},
+    {"Home", TTermKey::kHome, "\x1b[H", "\x1bOH", "\x1b[1;3H"},
+    {"End", TTermKey::kEnd, "\x1b[F", "\x1bOF", "\x1b[1;3F"},
+    {"Insert", TTermKey::kInsert, "\x1b[2~", "\x1b[2~", "\x1b[2;3~"},
+    {"Delete", TTermKey::kDelete, "\x1b[3~", "\x1b[3~", "\x1b[3;3~"},
+    {"PageUp", TTermKey::kPageUp, "\x1b[5~", "\x1b[5~", "\x1b[5;3~"},
+    {"PageDown", TTermKey::kPageDown, "\x1b[6~", "\x1b[6~", "\x1b[6;3~"},
+    {"BackTab", TTermKey::kBackTab, "\x1b[Z", "\x1b[Z", "\x1b[Z"},
+    {"F1", TTermKey::kF1, "\x1bOP", "\x1bOP", "\x1b[1;3P"},
+    {"F2", TTermKey::kF2, "\x1bOQ", "\x1bOQ", "\x1b[1;3Q"},
+    {"F3", TTermKey::kF3, "\x1bOR", "\x1bOR", "\x1b[1;3R"},
+    {"F4", TTermKey::kF4, "\x1bOS", "\x1bOS", "\x1b[1;3S"},
+    {"F5", TTermKey::kF5, "\x1b[15~", "\x1b[15~", "\x1b[15;3~"},
+    {"F6", TTermKey::kF6, "\x1b[17~", "\x1b[17~", "\x1b[17;3~"},
+    {"F7", TTermKey::kF7, "\x1b[18~", "\x1b[18~", "\x1b[18;3~"},
+    {"F8", TTermKey::kF8, "\x1b[19~", "\x1b[19~", "\x1b[19;3~"},
+    {"F9", TTermKey::kF9, "\x1b[20~", "\x1b[20~", "\x1b[20;3~"},
+    {"F10", TTermKey::kF10, "\x1b[21~", "\x1b[21~", "\x1b[21;3~"},
+    {"F11", TTermKey::kF11, "\x1b[23~", "\x1b[23~", "\x1b[23;3~"},
+    {"F12", TTermKey::kF12, "\x1b[24~", "\x1b[24~", "\x1b[24;3~"},
 };
 
 class TermKeyTest : public testing::TestWithParam<TKeyCase> {};
 
-TEST_P(TermKeyTest, CursorKeysFollowDecckm) {
+TEST_P(TermKeyTest, SendsXtermsSequenceInTheCursorKeyModeSet) {
   const TKeyCase& c = GetParam();
   TTermModel model;
   std::string sent;
   model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
-  model.SendKey(c.key);
-  EXPECT_EQ(sent, c.normal);
-  sent.clear();
+  const auto sends = [&](bool alt) {
+    sent.clear();
+    model.SendKey(c.key, alt);
+    return sent;
+  };
+  EXPECT_EQ(sends(false), c.normal);
+  EXPECT_EQ(sends(true), c.alt);
   model.Feed("\x1b[?1h");
-  model.SendKey(c.key);
-  EXPECT_EQ(sent, c.application);
-  sent.clear();
+  EXPECT_EQ(sends(false), c.application);
+  EXPECT_EQ(sends(true), c.alt);
   model.Feed("\x1b[?1l");
-  model.SendKey(c.key);
-  EXPECT_EQ(sent, c.normal);
+  EXPECT_EQ(sends(false), c.normal);
+  // The far side asking for 8-bit controls (S8C1T) changes nothing.
+  model.Feed("\x1b G\x1b[?1h");
+  EXPECT_EQ(sends(false), c.application);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TermKeyTest, testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TermModelTest, AltPutsAnEscapeBeforeACharacter) {
+  TTermModel model;
+  std::string sent;
+  model.OnOutput = [&](const std::string& bytes) { sent += bytes; };
+  EXPECT_TRUE(model.SendChar(U'b', true));
+  EXPECT_TRUE(model.SendChar(U'ä', true));
+  EXPECT_TRUE(model.SendChar(U'\x7f', true));
+  EXPECT_FALSE(model.SendChar(U'ł', true));
+  EXPECT_EQ(sent,
+            "\x1b"
+            "b\x1b\xe4\x1b\x7f");
+}
 
 TEST(TermModelTest, SendCharSendsWindows1252ByteAndNoEcho) {
   TTermModel model;

@@ -4,6 +4,7 @@
 // as text, numbered from the first line ever received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -19,11 +20,13 @@ using test::ToUtf8;
 
 constexpr int kColumns = 40;
 
-// Lines kept from `first` on, each padded with blanks to kColumns cells.
+// Lines kept from `first` on, each padded with blanks to kColumns cells;
+// the lines in `continuations` continue the line before them.
 class TTextLines final : public TTermLineSource {
  public:
-  TTextLines(std::vector<std::u32string> lines, std::int64_t first = 0)
-      : lines_(std::move(lines)), first_(first) {}
+  TTextLines(std::vector<std::u32string> lines, std::int64_t first = 0,
+             std::vector<std::int64_t> continuations = {})
+      : lines_(std::move(lines)), first_(first), continuations_(std::move(continuations)) {}
 
   std::int64_t FirstLine() const override { return first_; }
   int Columns() const override { return kColumns; }
@@ -34,6 +37,9 @@ class TTextLines final : public TTermLineSource {
           col < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(col)] : U' '};
     }
   }
+  bool IsContinuation(std::int64_t line) const override {
+    return std::find(continuations_.begin(), continuations_.end(), line) != continuations_.end();
+  }
   // Drops the oldest line, as the scrollback does when it is full.
   void DropOldest() {
     lines_.erase(lines_.begin());
@@ -43,6 +49,7 @@ class TTextLines final : public TTermLineSource {
  private:
   std::vector<std::u32string> lines_;
   std::int64_t first_;
+  std::vector<std::int64_t> continuations_;
 };
 
 const TTextLines kLogin({U"dbox2 login: ", U"Grüße vom Bootloader   ", U"third line"});
@@ -110,6 +117,72 @@ TEST(Selection, APressDropsWhatWasSelectedAndSaysSo) {
   EXPECT_TRUE(selection.Press({2, 0}));
   EXPECT_TRUE(selection.Empty());
   EXPECT_EQ(TextOf(selection, kLogin), "");
+}
+
+// ---- lines the box wrote longer than a row
+
+// A command of 96 characters wrapped at column 40 twice (a blank on the
+// first row's last column), then a short line; the rows after it were
+// ended by the box. Lines 1-3 are one line, line 0 and 4 lines of their own.
+const std::u32string kLong1 = U"echo 1234567890 abcdefghij 1234567890 ";    // ends in a blank
+const std::u32string kLong2 = U"klmnopqrstuvwxyz 1234567890 ABCDEFGHIJ X";  // full
+const TTextLines kWrapped({U"$ ls", U"$ " + kLong1, kLong2, U"YZ end  ", U"next   "}, 0, {2, 3});
+
+struct TWrapCase {
+  const char* name;
+  TTermSelectionPos from;
+  TTermSelectionPos to;
+  std::u32string text;
+};
+
+void PrintTo(const TWrapCase& c, std::ostream* os) { *os << c.name; }
+
+class WrapTest : public ::testing::TestWithParam<TWrapCase> {};
+
+TEST_P(WrapTest, AWrappedLineIsCopiedAsOneLine) {
+  const TWrapCase& c = GetParam();
+  TTermSelection selection;
+  selection.Press(c.from);
+  selection.DragTo(c.to);
+  selection.Release();
+  EXPECT_EQ(ToUtf8(selection.Text(kWrapped)), ToUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection, WrapTest,
+    ::testing::Values(
+        TWrapCase{"whole wrapped line", {1, 0}, {3, 5}, U"$ " + kLong1 + kLong2 + U"YZ end"},
+        TWrapCase{"its blank at the wrap is kept",
+                  {1, 30},
+                  {2, 3},
+                  kLong1.substr(28) + kLong2.substr(0, 4)},
+        TWrapCase{
+            "to the end of the next line: its blanks cut", {2, 38}, {3, kColumns - 1}, U" XYZ end"},
+        TWrapCase{"the line before and after are lines",
+                  {0, 0},
+                  {4, kColumns - 1},
+                  U"$ ls\n$ " + kLong1 + kLong2 + U"YZ end\nnext"},
+        TWrapCase{"ending on the wrapped row's last cell",
+                  {1, 2},
+                  {1, kColumns - 1},
+                  U"echo 1234567890 abcdefghij 1234567890"},
+        TWrapCase{"from the middle of a continuation", {3, 0}, {4, 3}, U"YZ end\nnext"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// A selection that starts on a line dropped from the scrollback since, its
+// wrapped rest still there: the rest, without a break before it.
+TEST(Selection, AWrappedLineWhoseStartWasDroppedKeepsItsRest) {
+  TTextLines lines({U"first row wraps", U"and goes on", U"next"}, 7, {8});
+  TTermSelection selection;
+  selection.Press({7, 0});
+  selection.DragTo({9, 3});
+  selection.Release();
+  lines.DropOldest();
+  EXPECT_EQ(TextOf(selection, lines), "and goes on\nnext");
 }
 
 // ---- words and lines

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <cstdint>
 #include <memory>
@@ -126,6 +127,24 @@ TEST_F(TerminalClipboardTest, ADragSelectsTheCellsBetweenItsEnds) {
   Drag(1, 3, 1, 3);  // a click without moving selects nothing
   EXPECT_EQ(term_.SelectedText(), QString());
   EXPECT_TRUE(sent_.empty());
+}
+
+// A line the box wrote longer than the view's 80 columns wraps; copied, it
+// is one line again, also when its first row has scrolled into the
+// scrollback and its rest is on the screen. Lines the box ended stay lines.
+TEST_F(TerminalClipboardTest, AWrappedLineIsCopiedAsOneLine) {
+  const std::string wide(100, 'w');
+  std::string below;
+  for (int i = 0; i < 20; ++i) below += "\r\nline " + std::to_string(i);
+  term_.ReceiveChunk("$ echo\r\n" + wide + below);
+  term_.FlushDisplay();
+  ASSERT_EQ(term_.Model().RowText(-1), std::u32string(80, U'w'));  // in the scrollback
+  ASSERT_EQ(term_.Model().RowText(0), std::u32string(20, U'w'));   // on the screen
+  term_.verticalScrollBar()->setValue(term_.verticalScrollBar()->value() - 2);
+  Drag(0, 0, 3, 5);  // "$ echo", the wrapped line's two rows, "line 0"
+  EXPECT_EQ(term_.SelectedText().toStdString(), "$ echo\n" + wide + "\nline 0");
+  Drag(1, 40, 2, 19);
+  EXPECT_EQ(term_.SelectedText().toStdString(), std::string(60, 'w'));
 }
 
 TEST_F(TerminalClipboardTest, TheSelectionShowsInReverseVideoAndSelectingChangesNothing) {

@@ -60,7 +60,8 @@ std::string BannerText(std::string_view dsid) {
 TBoxConsole::TBoxConsole(TConsoleSettings settings)
     : settings_(std::move(settings)),
       rate_(settings_.rate),
-      receiver_(settings_.idle, settings_.downloadWait) {}
+      receiver_(settings_.idle, settings_.downloadWait),
+      probe_(settings_.answerWait) {}
 
 void TBoxConsole::QueueBanner() { output_ += BannerText(settings_.dsid); }
 
@@ -81,6 +82,12 @@ void TBoxConsole::Receive(std::string_view bytes, SimClock::time_point now) {
       case TConsoleMode::Command:
         CommandByte(bytes[i], now);
         break;
+      case TConsoleMode::AwaitAnswers: {
+        const std::size_t used = probe_.Take(bytes.substr(i), now);  // at least one byte
+        if (!probe_.Active()) ReportTty();
+        i += used - 1;  // the loop steps past the last byte used
+        break;
+      }
     }
   }
 }
@@ -111,8 +118,10 @@ void TBoxConsole::Execute(std::string_view line, SimClock::time_point now) {
     Download(arg, now);
   } else if (word == "chorus") {
     Chorus(arg);
+  } else if (word == "tty") {
+    Tty(now);
   } else if (word == "help") {
-    Answer("commands: baud RATE, dl ADDRESS, chorus ADDRESS, help");
+    Answer("commands: baud RATE, dl ADDRESS, chorus ADDRESS, tty, help");
     Prompt();
   } else if (word.empty()) {
     Prompt();
@@ -165,6 +174,18 @@ void TBoxConsole::Chorus(std::string_view arg) {
   Prompt();
 }
 
+void TBoxConsole::Tty(SimClock::time_point now) {
+  output_ += TTerminalProbe::kQueries;
+  mode_ = TConsoleMode::AwaitAnswers;
+  probe_.Start(now);
+}
+
+void TBoxConsole::ReportTty() {
+  for (const std::string& line : probe_.TakeReport()) Answer(line);
+  mode_ = TConsoleMode::Command;
+  Prompt();
+}
+
 void TBoxConsole::Tick(SimClock::time_point now, bool outputDrained) {
   if (mode_ == TConsoleMode::SwitchingRate && now >= switchAt_ && outputDrained) {
     rate_ = pendingRate_;
@@ -175,12 +196,16 @@ void TBoxConsole::Tick(SimClock::time_point now, bool outputDrained) {
     mode_ = TConsoleMode::Command;
     Answer(SizeAndCrc("dl: received ", lastImage_->first, lastImage_->second));
     Prompt();
+  } else if (mode_ == TConsoleMode::AwaitAnswers && now >= probe_.Deadline()) {
+    probe_.Expire();
+    ReportTty();
   }
 }
 
 std::optional<SimClock::time_point> TBoxConsole::NextDeadline() const {
   if (mode_ == TConsoleMode::SwitchingRate) return switchAt_;
   if (mode_ == TConsoleMode::Download) return receiver_.Deadline();
+  if (mode_ == TConsoleMode::AwaitAnswers) return probe_.Deadline();
   return std::nullopt;
 }
 

@@ -13,6 +13,10 @@
 //               raw bytes (no echo) until the line is idle (TImageReceiver),
 //               answers "dl: received N bytes, crc32 0xXXXXXXXX", prompt.
 //   "chorus A"  three lines about the last downloaded image, prompt.
+//   "tty"       asks the terminal its size and device attributes as
+//               `resize` does (TTerminalProbe), takes the bytes that arrive
+//               as the answers (no echo) until they are complete, wrong or
+//               late (answerWait), prints what it learnt, prompt.
 //   "help"      the command list, prompt.
 //   empty       the prompt again.
 //   other       "unknown command: WORD", prompt.
@@ -26,6 +30,7 @@
 
 #include "boxsim/ImageReceiver.h"
 #include "boxsim/LinePacer.h"
+#include "boxsim/TerminalProbe.h"
 
 namespace vorlix::boxsim {
 
@@ -39,12 +44,13 @@ inline constexpr std::size_t kMaxLineLength = 128;
 // separator character and `dsid`.
 std::string BannerText(std::string_view dsid);
 
-enum class TConsoleMode { Command, SwitchingRate, AwaitEnter, Download };
+enum class TConsoleMode { Command, SwitchingRate, AwaitEnter, Download, AwaitAnswers };
 
 struct TConsoleSettings {
   int rate = 9600;
   std::chrono::milliseconds idle{300};           // end of a download
   std::chrono::milliseconds downloadWait{3000};  // no first image byte: give up
+  std::chrono::milliseconds answerWait{3000};    // "tty": the terminal's answers
   std::string dsid{kDefaultDsid};
 };
 
@@ -56,7 +62,8 @@ class TBoxConsole {
   // Bytes the box's UART delivered at `now`.
   void Receive(std::string_view bytes, SimClock::time_point now);
   // Runs due timers: the rate switch (only once `outputDrained`: the box
-  // waits for its answer to leave) and the end of a download.
+  // waits for its answer to leave), the end of a download and the end of
+  // the wait for a terminal's answers.
   void Tick(SimClock::time_point now, bool outputDrained);
   // The earliest instant at which Tick has something to do.
   std::optional<SimClock::time_point> NextDeadline() const;
@@ -66,6 +73,8 @@ class TBoxConsole {
   bool HasOutput() const { return !output_.empty(); }
 
   int Rate() const { return rate_; }
+  // Bytes of the download under way received so far.
+  std::size_t DownloadSize() const { return receiver_.Size(); }
   TConsoleMode Mode() const { return mode_; }
   // The image of the download that ended last, handed out once.
   std::optional<std::string> TakeImage();
@@ -76,6 +85,8 @@ class TBoxConsole {
   void Baud(std::string_view arg, SimClock::time_point now);
   void Download(std::string_view arg, SimClock::time_point now);
   void Chorus(std::string_view arg);
+  void Tty(SimClock::time_point now);
+  void ReportTty();
   void Answer(std::string_view line) { output_.append(line).append("\r\n"); }
   void Prompt() { output_.append(kPrompt); }
 
@@ -87,6 +98,7 @@ class TBoxConsole {
   int pendingRate_ = 0;
   SimClock::time_point switchAt_{};
   TImageReceiver receiver_;
+  TTerminalProbe probe_;
   std::optional<std::string> finishedImage_;
   std::optional<std::pair<std::size_t, std::uint32_t>> lastImage_;  // size, crc
 };

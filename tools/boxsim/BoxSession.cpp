@@ -1,6 +1,7 @@
 #include "boxsim/BoxSession.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -20,12 +21,14 @@ TBoxSession::TBoxSession(TSessionSettings settings, TByteLog log)
       console_(settings_.console),
       inbound_(kInboundSeed),
       outbound_(kOutboundSeed),
-      noise_(kNoiseSeed) {}
+      noise_(kNoiseSeed),
+      burstLeft_(settings_.queryBurst) {}
 
 namespace {
 
 constexpr std::string_view kQueries = "\x1b[c\x1b[>c\x1b[5n\x1b[6n";
 constexpr std::string_view kCostlyEscapes = "\x1b[20S\x1b#8\x1b[20T\x1b[2J";
+constexpr std::string_view kBurstQueries[] = {"\x1b[6n", "\x1b[c", "\x1b[5n"};
 
 std::size_t RoomBefore(const std::optional<std::uint64_t>& limit, std::uint64_t received) {
   if (!limit) return std::numeric_limits<std::size_t>::max();
@@ -52,8 +55,16 @@ void TBoxSession::Receive(std::string_view wire, int pcRate, SimClock::time_poin
 
 std::string TBoxSession::Transmit(std::size_t max, int pcRate) {
   std::string bytes = console_.TakeOutput(max);
+  while (Bursting() && bytes.size() + kBurstQueries[burstNext_].size() <= max) {
+    bytes += kBurstQueries[burstNext_];
+    burstNext_ = (burstNext_ + 1) % std::size(kBurstQueries);
+    --burstLeft_;
+  }
   if (settings_.noise && bytes.size() < max) bytes += noise_.Next(max - bytes.size());
-  const std::string_view flood = settings_.queryFlood    ? kQueries
+  const bool queries =
+      settings_.queryFlood || (console_.Mode() == TConsoleMode::Download &&
+                               console_.DownloadSize() < settings_.downloadQueryFlood);
+  const std::string_view flood = queries                 ? kQueries
                                  : settings_.escapeFlood ? kCostlyEscapes
                                                          : std::string_view();
   while (!flood.empty() && bytes.size() < max) {

@@ -11,7 +11,13 @@
 //    stays on the line (a box that hangs and no longer reads);
 //  - with the query flood on, bytes for the wire after the console's output
 //    are terminal queries (device attributes ESC[c and ESC[>c, status
-//    ESC[5n, cursor position ESC[6n), over and over;
+//    ESC[5n, cursor position ESC[6n), over and over; with the download's
+//    query flood set to N, the same while the console takes a download and
+//    has received fewer than N of its bytes;
+//  - with a query burst set, once started (StartBurst), bytes for the wire
+//    after the console's output are that many queries the terminal answers
+//    (cursor position ESC[6n, device attributes ESC[c, status ESC[5n, in
+//    turn), whole, and nothing after them;
 //  - with the escape flood on, bytes for the wire after the console's output
 //    are sequences that are costly for a terminal view (scroll up and down
 //    by 20 rows ESC[20S and ESC[20T, fill the screen ESC#8, erase it ESC[2J),
@@ -37,6 +43,8 @@ struct TSessionSettings {
   std::optional<std::uint64_t> stopReadingAfter;
   bool noise = false;
   bool queryFlood = false;
+  std::uint64_t downloadQueryFlood = 0;
+  std::uint64_t queryBurst = 0;
   bool escapeFlood = false;
 };
 
@@ -58,6 +66,13 @@ class TBoxSession {
   // Up to `max` bytes for the wire now that the PC listens at `pcRate`.
   std::string Transmit(std::size_t max, int pcRate);
 
+  // The query burst begins (once).
+  void StartBurst() { bursting_ = bursting_ || burstLeft_ > 0; }
+  // The burst is under way: queries are still to be handed out.
+  bool Bursting() const { return bursting_ && burstLeft_ > 0; }
+  // The burst was started and all its queries were handed out.
+  bool BurstDone() const { return bursting_ && burstLeft_ == 0; }
+
  private:
   TSessionSettings settings_;
   TByteLog log_;
@@ -67,6 +82,9 @@ class TBoxSession {
   TNoiseSource noise_;
   std::uint64_t received_ = 0;
   std::size_t floodPos_ = 0;  // where the query or escape flood goes on
+  std::uint64_t burstLeft_;   // queries of the burst not yet handed out
+  std::size_t burstNext_ = 0;
+  bool bursting_ = false;
 };
 
 }  // namespace vorlix::boxsim

@@ -16,6 +16,7 @@ const std::string_view kUsage =
     "  --banner-delay-ms N banner this long after the port is first opened (100)\n"
     "  --idle-ms N         idle time that ends a download or the sink (300)\n"
     "  --dl-wait-ms N      how long dl waits for the first image byte (3000)\n"
+    "  --answer-wait-ms N  how long tty waits for the terminal's answers (3000)\n"
     "  --image-out FILE    write each downloaded image to FILE\n"
     "  --log FILE          log every received byte: <us> <rate> <hex>[ g]\n"
     "  --received-out FILE append every received byte, raw, to FILE as it arrives\n"
@@ -23,6 +24,10 @@ const std::string_view kUsage =
     "  --stop-reading-after N  read nothing more after N received bytes\n"
     "  --noise             flood the console with rubbish at line pace\n"
     "  --query-flood       flood the console with terminal queries at line pace\n"
+    "  --dl-query-flood N  the same, but only during the first N bytes of a download\n"
+    "  --query-burst N     once the port is opened, send N queries the terminal\n"
+    "                      answers (ESC[6n ESC[c ESC[5n in turn) as fast as the pty\n"
+    "                      takes them, then print \"QUERIES N sent\"\n"
     "  --escape-flood      flood the console with costly escape sequences (scroll,\n"
     "                      fill, erase) as fast as the pty takes them\n"
     "  --sink              only read at line pace; print the byte count and time\n"
@@ -62,6 +67,16 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
       {"--idle-ms", [](TSimOptions& o, const std::string& v) { o.idle = Millis("--idle-ms", v); }},
       {"--dl-wait-ms",
        [](TSimOptions& o, const std::string& v) { o.downloadWait = Millis("--dl-wait-ms", v); }},
+      {"--answer-wait-ms",
+       [](TSimOptions& o, const std::string& v) { o.answerWait = Millis("--answer-wait-ms", v); }},
+      {"--dl-query-flood",
+       [](TSimOptions& o, const std::string& v) {
+         o.downloadQueryFlood = Number("--dl-query-flood", v, UINT64_MAX);
+       }},
+      {"--query-burst",
+       [](TSimOptions& o, const std::string& v) {
+         o.queryBurst = Number("--query-burst", v, UINT64_MAX);
+       }},
       {"--image-out", [](TSimOptions& o, const std::string& v) { o.imageOut = v; }},
       {"--log", [](TSimOptions& o, const std::string& v) { o.log = v; }},
       {"--received-out", [](TSimOptions& o, const std::string& v) { o.receivedOut = v; }},

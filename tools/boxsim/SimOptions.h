@@ -22,11 +22,14 @@ struct TSimOptions {
   std::chrono::milliseconds bannerDelay{100};     // --banner-delay-ms N
   std::chrono::milliseconds idle{300};            // --idle-ms N
   std::chrono::milliseconds downloadWait{3000};   // --dl-wait-ms N
+  std::chrono::milliseconds answerWait{3000};     // --answer-wait-ms N
   std::string imageOut;                           // --image-out FILE
   std::string log;                                // --log FILE
   std::optional<std::uint64_t> hangupAfter;       // --hangup-after N
   std::optional<std::uint64_t> stopReadingAfter;  // --stop-reading-after N
   bool queryFlood = false;                        // --query-flood
+  std::uint64_t downloadQueryFlood = 0;           // --dl-query-flood N
+  std::uint64_t queryBurst = 0;                   // --query-burst N
   bool escapeFlood = false;                       // --escape-flood
   std::string receivedOut;                        // --received-out FILE
   bool noise = false;                             // --noise

@@ -175,11 +175,13 @@ class TBoxLoop {
  private:
   static TSessionSettings Settings(const TSimOptions& o) {
     TSessionSettings settings;
-    settings.console = {o.rate, o.idle, o.downloadWait, o.dsid};
+    settings.console = {o.rate, o.idle, o.downloadWait, o.answerWait, o.dsid};
     settings.hangupAfter = o.hangupAfter;
     settings.stopReadingAfter = o.stopReadingAfter;
     settings.noise = o.noise;
     settings.queryFlood = o.queryFlood;
+    settings.downloadQueryFlood = o.downloadQueryFlood;
+    settings.queryBurst = o.queryBurst;
     settings.escapeFlood = o.escapeFlood;
     return settings;
   }
@@ -200,13 +202,17 @@ class TBoxLoop {
     PlanWait(now);
   }
 
+  // The banner goes out once the PC has opened the slave (after the delay),
+  // the query burst after the banner.
   void WatchOpen(SimClock::time_point now) {
-    if (probe_.peerClosed || bannerDone_) return;
-    if (!bannerAt_) bannerAt_ = now + options_.bannerDelay;
-    if (now >= *bannerAt_) {
+    if (probe_.peerClosed) return;
+    if (!bannerDone_) {
+      if (!bannerAt_) bannerAt_ = now + options_.bannerDelay;
+      if (now < *bannerAt_) return;
       session_.Console().QueueBanner();
       bannerDone_ = true;
     }
+    session_.StartBurst();
   }
 
   void Receive(SimClock::time_point now) {
@@ -228,16 +234,27 @@ class TBoxLoop {
       if (budget > 0) pending_ = session_.Transmit(budget, pcRate_);
       if (pending_.size() < budget) outbound_.MarkIdle();
     }
-    if (pending_.empty()) return;
+    if (pending_.empty()) {
+      ReportBurst();
+      return;
+    }
     // Nobody holds the slave: the bytes leave the box and are lost.
     const std::size_t sent = probe_.peerClosed ? pending_.size() : line_.Write(pending_);
     if (!Unpaced()) outbound_.Consume(sent, now);
     pending_.erase(0, sent);
   }
 
-  // The escape flood goes out as fast as the pty takes it, while someone
-  // holds the slave (else at line pace, into the void).
-  bool Unpaced() const { return options_.escapeFlood && !probe_.peerClosed; }
+  // The escape flood and the query burst go out as fast as the pty takes
+  // them, while someone holds the slave (else at line pace, into the void).
+  bool Unpaced() const {
+    return (options_.escapeFlood || session_.Bursting()) && !probe_.peerClosed;
+  }
+
+  void ReportBurst() {
+    if (burstReported_ || !session_.BurstDone()) return;
+    burstReported_ = true;
+    out_ << "QUERIES " << options_.queryBurst << " sent" << std::endl;
+  }
 
   void PlanWait(SimClock::time_point now) {
     events_ = 0;
@@ -260,7 +277,7 @@ class TBoxLoop {
     } else if (Unpaced()) {
       WakeBy(now);
     } else if (session_.Console().HasOutput() || options_.noise || options_.queryFlood ||
-               options_.escapeFlood) {
+               options_.downloadQueryFlood > 0 || options_.escapeFlood) {
       WakeBy(outbound_.ReadyAt(outbound_.WakeChunk()));
     }
   }
@@ -283,6 +300,7 @@ class TBoxLoop {
   int pcRate_ = 0;
   TPtyLine::TProbe probe_;
   bool bannerDone_ = false;
+  bool burstReported_ = false;
   std::optional<SimClock::time_point> bannerAt_;
   std::string pending_;  // bytes for the wire that the pty has not taken yet
   std::array<char, kChunk> buffer_{};

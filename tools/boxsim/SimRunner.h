@@ -5,11 +5,14 @@
 //
 // Box mode: plays the console (TBoxSession). The receive direction is paced
 // at the PC's rate (the slave's termios, read on every pass: 10 bit times a
-// byte), the transmit direction at the box's rate (except the escape flood,
-// which goes out as fast as the pty takes it while the slave is held); a TLinePacer per direction
+// byte), the transmit direction at the box's rate (except the escape flood
+// and the query burst, which go out as fast as the pty takes them while the
+// slave is held); a TLinePacer per direction
 // decides how many bytes may move, so the pty's buffer pushes back on a faster writer. The banner
 // goes out --banner-delay-ms after the PC first opens the slave (the master stops reporting a
-// hang-up); with --banner-now it is put into the pty at once, unpaced, to wait there. Output
+// hang-up); with --banner-now it is put into the pty at once, unpaced, to wait there. The
+// --query-burst follows the banner; once all its queries are in the pty, "QUERIES N sent" is
+// printed. Output
 // produced while no one holds the slave is dropped at line pace (nobody listens on the wire). A
 // finished download is written to --image-out before its answer line goes
 // out. With --hangup-after N the master is closed after the N-th received

@@ -17,12 +17,16 @@
 //  - the console: boot banner with colour and cursor sequences, one NUL and
 //    "dsID" values, echo, line editing, "baud" with the switch and the wait
 //    for ENTER at the new rate, "dl" taking a raw image until the line is
-//    idle and answering with its size and CRC-32, "chorus", error lines;
+//    idle and answering with its size and CRC-32, "chorus", "tty" asking
+//    the terminal's size and device attributes as `resize` does and
+//    checking the answers' bytes and delay, error lines;
 //  - the PC opening and closing its port (the master's hang-up state): the
 //    banner waits for the first open, output sent while the port is closed
 //    is lost;
 //  - faults: a pulled adapter (--hangup-after), a console flooding rubbish
-//    (--noise), a console flooding terminal queries (--query-flood), a
+//    (--noise), a console flooding terminal queries (--query-flood, only
+//    at a download's start --dl-query-flood, or a burst of them at pty speed
+//    --query-burst), a
 //    console flooding costly escape sequences at pty speed (--escape-flood), a box
 //    that stops reading (--stop-reading-after), another box's identity
 //    (--dsid).
