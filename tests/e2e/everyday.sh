@@ -60,7 +60,10 @@ setup() {
   # (the close discards what is still in flight).
   local priority=()
   if chrt -f 1 true 2>/dev/null; then priority=(chrt -f 1); fi
-  e2e_start_boxsim "${priority[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out"
+  # The image's size told, so a busy machine that stalls the sender cannot
+  # make the box end the image early (see e2e_step_download).
+  e2e_start_boxsim "${priority[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" \
+    --image-size "$IMAGE_SIZE" --dl-wait-ms "$E2E_SHORT_IMAGE_MS"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
 }

@@ -46,6 +46,7 @@ struct TConsoleSettings {
   std::chrono::milliseconds idle{300};           // end of a download
   std::chrono::milliseconds downloadWait{3000};  // no first image byte: give up
   std::string dsid{kDefaultDsid};
+  std::optional<std::size_t> imageSize;  // known image size (see TImageReceiver)
 };
 
 class TBoxConsole {

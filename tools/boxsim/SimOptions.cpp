@@ -16,6 +16,8 @@ const std::string_view kUsage =
     "  --banner-delay-ms N banner this long after the port is first opened (100)\n"
     "  --idle-ms N         idle time that ends a download or the sink (300)\n"
     "  --dl-wait-ms N      how long dl waits for the first image byte (3000)\n"
+    "  --image-size N      images have N bytes: before N arrived, only a gap of\n"
+    "                      --dl-wait-ms ends one (a late sender does not cut it)\n"
     "  --image-out FILE    write each downloaded image to FILE\n"
     "  --log FILE          log every received byte: <us> <rate> <hex>[ g]\n"
     "  --received-out FILE append every received byte, raw, to FILE as it arrives\n"
@@ -62,6 +64,10 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
       {"--idle-ms", [](TSimOptions& o, const std::string& v) { o.idle = Millis("--idle-ms", v); }},
       {"--dl-wait-ms",
        [](TSimOptions& o, const std::string& v) { o.downloadWait = Millis("--dl-wait-ms", v); }},
+      {"--image-size",
+       [](TSimOptions& o, const std::string& v) {
+         o.imageSize = static_cast<std::size_t>(Number("--image-size", v, UINT32_MAX));
+       }},
       {"--image-out", [](TSimOptions& o, const std::string& v) { o.imageOut = v; }},
       {"--log", [](TSimOptions& o, const std::string& v) { o.log = v; }},
       {"--received-out", [](TSimOptions& o, const std::string& v) { o.receivedOut = v; }},
