@@ -71,6 +71,10 @@ inline constexpr int kBitsPerFrame = 10;      // start bit, 8 data bits, stop bi
 // 115200 baud, 1.25 ms at 256000; see StreamPriority.h for what keeps the
 // engine's wake-ups that prompt on a busy PC).
 inline constexpr int kRefillAtQueued = 32;
+// The refill mark at `bitsPerSecond`: kRefillAtQueued bytes, or the line
+// time of the system's wake-up lateness (StreamWakeLateness) where that is
+// more, so a sleep that ends that late still finds bytes on the wire.
+int RefillMark(int bitsPerSecond);
 inline constexpr int kStatusIntervalMs = 200;  // OnChanged at most this often while streaming
 
 // How a job failed, as plain values, so it crosses from the engine's thread
