@@ -1,8 +1,9 @@
 // RaiseStreamPriority on Windows: the highest priority of the normal
 // priority class, which every program may give its own threads; the timer
 // at 1 ms while an image streams (winmm's timeBeginPeriod).
-#include <timeapi.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <timeapi.h>
 
 #include "console/StreamPriority.h"
 
