@@ -14,11 +14,12 @@
 //    It always takes the larger of the two. So the bytes counted as on the
 //    wire (Status().onWire) agree with what the box has received within
 //    the queue's size, and the rate shown can never exceed the line's.
-//    The queue is topped up when no more than kRefillAtQueued bytes are
-//    left, and the engine sleeps straight to that mark after handing bytes
-//    over (one wake-up per refill); its thread asks for the scheduling that
-//    streaming threads get (StreamPriority.h), so a wake-up comes in time
-//    on a busy PC where the system grants it.
+//    The queue is topped up when no more than RefillMark bytes are left
+//    (kRefillAtQueued, more where the system's sleeps end later than that
+//    lasts: Windows), and the engine sleeps straight to that mark after
+//    handing bytes over (one wake-up per refill); its thread asks for the
+//    scheduling that streaming threads get (StreamPriority.h), so a
+//    wake-up comes in time on a busy PC where the system grants it.
 //  - An image: the command typed as SendConsoleCommand types it, the
 //    500 ms pause, then the file is copied into a private snapshot
 //    (TImageFile; progress is shown while copying), then streamed, then

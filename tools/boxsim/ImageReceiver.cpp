@@ -22,8 +22,8 @@ void TImageReceiver::Feed(std::string_view bytes, SimClock::time_point now) {
 
 SimClock::time_point TImageReceiver::Deadline() const {
   if (image_.empty()) return startedAt_ + startWait_;
-  const bool short_ = expectedSize_ && image_.size() < *expectedSize_;
-  return lastByteAt_ + (short_ ? startWait_ : idle_);
+  const bool incomplete = expectedSize_ && image_.size() < *expectedSize_;
+  return lastByteAt_ + (incomplete ? startWait_ : idle_);
 }
 
 std::string TImageReceiver::Finish() {
