@@ -12,9 +12,35 @@
 // never spins, so a raised thread cannot starve the rest of the system.
 #pragma once
 
+#include <chrono>
+
 namespace vorlix {
 
 // Asks for the calling thread's streaming priority; true when granted.
 bool RaiseStreamPriority();
+
+// How late the system may end a streaming thread's sleep while a
+// TStreamTimerResolution is held: on Windows about two periods of the 1 ms
+// timer; on Linux the timer slack RaiseStreamPriority trims (none to speak
+// of). The engine keeps at least this much line queued when it sleeps.
+std::chrono::microseconds StreamWakeLateness();
+
+// While held, the system's timer runs at its finest period. On Windows a
+// sleep otherwise lasts up to a whole tick (15.6 ms by default) where the
+// line's output queue holds 5 ms of line at 256000 baud: timeBeginPeriod(1)
+// on construction, timeEndPeriod(1) on destruction (the multimedia timer,
+// available on every Windows the program runs on; a high-resolution
+// waitable timer needs Windows 10 1803). On Linux the timer slack does the
+// same and this holds nothing.
+class TStreamTimerResolution {
+ public:
+  TStreamTimerResolution();
+  ~TStreamTimerResolution();
+  TStreamTimerResolution(const TStreamTimerResolution&) = delete;
+  TStreamTimerResolution& operator=(const TStreamTimerResolution&) = delete;
+
+ private:
+  bool raised_ = false;
+};
 
 }  // namespace vorlix

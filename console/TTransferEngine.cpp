@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "console/ConsoleCommands.h"
@@ -62,6 +63,13 @@ class TWireModel {
 
 }  // namespace
 
+int RefillMark(int bitsPerSecond) {
+  const long long lateBits = StreamWakeLateness().count() * std::max(bitsPerSecond, 1);
+  const long long frames =
+      (lateBits + 1'000'000LL * kBitsPerFrame - 1) / (1'000'000LL * kBitsPerFrame);
+  return static_cast<int>(std::clamp<long long>(frames, kRefillAtQueued, kOutputQueueSize / 2));
+}
+
 void TJobError::Raise() const {
   if (comPort) throw EComPort(situation, code, device, reason);
   throw std::runtime_error(text);
@@ -119,12 +127,17 @@ class TTransferEngine::TJob {
         kind_(kind),
         fileName_(std::move(fileName)),
         line_(port.LineGeneration()),
-        wire_(port.BitsPerSecond()) {}
+        wire_(port.BitsPerSecond()),
+        refillAt_(RefillMark(port.BitsPerSecond())) {}
 
   // The thread asks for the streaming priority only when it waits in real
   // time (the system's clock; a test's virtual clock never sleeps).
   void Run() {
-    if (&clock_ == &SystemLineClock()) RaiseStreamPriority();
+    std::optional<TStreamTimerResolution> timer;
+    if (&clock_ == &SystemLineClock()) {
+      RaiseStreamPriority();
+      timer.emplace();
+    }
     try {
       if (kind_ == TJobKind::kImage) {
         RunImage();
@@ -241,9 +254,9 @@ class TTransferEngine::TJob {
       CheckStop();
       const auto now = clock_.Now();
       const int queued = Queued(now);
-      if (queued > kRefillAtQueued) {
+      if (queued > refillAt_) {
         CheckLine(situation);
-        Wait(wire_.TimeFor(queued - kRefillAtQueued));
+        Wait(wire_.TimeFor(queued - refillAt_));
         continue;
       }
       const size_t room = static_cast<size_t>(kOutputQueueSize - queued);
@@ -264,8 +277,7 @@ class TTransferEngine::TJob {
       const int queuedNow = queued + static_cast<int>(taken);
       CountSent(taken, queuedNow, now);
       // Straight on to the refill mark, without a second look at the driver.
-      if (done < size && queuedNow > kRefillAtQueued)
-        Wait(wire_.TimeFor(queuedNow - kRefillAtQueued));
+      if (done < size && queuedNow > refillAt_) Wait(wire_.TimeFor(queuedNow - refillAt_));
     }
   }
 
@@ -383,6 +395,7 @@ class TTransferEngine::TJob {
   std::string fileName_;
   std::uint64_t line_;
   TWireModel wire_;
+  int refillAt_;                // RefillMark at the line's rate
   bool countingImage_ = false;  // the image's bytes go out (not the command's)
   TLineClock::TimePoint streamStart_{};
   std::uint64_t imageSent_ = 0;

@@ -14,11 +14,12 @@
 //    It always takes the larger of the two. So the bytes counted as on the
 //    wire (Status().onWire) agree with what the box has received within
 //    the queue's size, and the rate shown can never exceed the line's.
-//    The queue is topped up when no more than kRefillAtQueued bytes are
-//    left, and the engine sleeps straight to that mark after handing bytes
-//    over (one wake-up per refill); its thread asks for the scheduling that
-//    streaming threads get (StreamPriority.h), so a wake-up comes in time
-//    on a busy PC where the system grants it.
+//    The queue is topped up when no more than RefillMark bytes are left
+//    (kRefillAtQueued, more where the system's sleeps end later than that
+//    lasts: Windows), and the engine sleeps straight to that mark after
+//    handing bytes over (one wake-up per refill); its thread asks for the
+//    scheduling that streaming threads get (StreamPriority.h), so a
+//    wake-up comes in time on a busy PC where the system grants it.
 //  - An image: the command typed as SendConsoleCommand types it, the
 //    500 ms pause, then the file is copied into a private snapshot
 //    (TImageFile; progress is shown while copying), then streamed, then
@@ -81,6 +82,10 @@ inline constexpr int kBitsPerFrame = 10;      // start bit, 8 data bits, stop bi
 // 115200 baud, 1.25 ms at 256000; see StreamPriority.h for what keeps the
 // engine's wake-ups that prompt on a busy PC).
 inline constexpr int kRefillAtQueued = 32;
+// The refill mark at `bitsPerSecond`: kRefillAtQueued bytes, or the line
+// time of the system's wake-up lateness (StreamWakeLateness) where that is
+// more, so a sleep that ends that late still finds bytes on the wire.
+int RefillMark(int bitsPerSecond);
 inline constexpr int kStatusIntervalMs = 200;  // OnChanged at most this often while streaming
 // Answers are queued only while no more than this waits for the line with
 // them: about 11 ms of line at 115200 baud; answers are 4 to 10 bytes.

@@ -17,4 +17,9 @@ bool RaiseStreamPriority() {
   return pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
 }
 
+std::chrono::microseconds StreamWakeLateness() { return std::chrono::microseconds(0); }
+
+TStreamTimerResolution::TStreamTimerResolution() = default;
+TStreamTimerResolution::~TStreamTimerResolution() = default;
+
 }  // namespace vorlix

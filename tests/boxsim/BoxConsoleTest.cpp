@@ -191,6 +191,49 @@ TEST(BoxConsole, DownloadWithoutAnyByteEndsAfterTheStartWait) {
   EXPECT_EQ(console.TakeImage(), std::string());
 }
 
+// With the image's size known, a gap before the last byte ends the image
+// only once it lasts the start wait: a stalled sender's image stays whole,
+// a short one still ends, and bytes past the size still join the image (an
+// overlong image shows in the answer).
+struct TSizedRow {
+  const char* name;
+  std::size_t sent;        // bytes sent before the gap
+  std::size_t after;       // bytes sent after a 2 s gap
+  SimClock::duration end;  // how long after the last byte the image ends
+};
+
+class SizedDownload : public testing::TestWithParam<TSizedRow> {};
+
+TEST_P(SizedDownload, EndsOnlyOnceTheSizeIsReachedOrTheStartWaitPassed) {
+  TConsoleSettings settings = Settings();
+  settings.imageSize = 5000;
+  TBoxConsole console(settings);
+  const std::string image = BinaryImage(GetParam().sent + GetParam().after);
+  console.Receive("dl 800000\r", kStart);
+  All(console);
+  console.Receive(std::string_view(image).substr(0, GetParam().sent), kStart + 10ms);
+  auto last = kStart + 10ms;
+  if (GetParam().after > 0) {
+    last += 2s;
+    console.Tick(last, true);
+    EXPECT_EQ(console.Mode(), TConsoleMode::Download);
+    console.Receive(std::string_view(image).substr(GetParam().sent), last);
+  }
+  console.Tick(last + GetParam().end - 1ms, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Download);
+  console.Tick(last + GetParam().end, true);
+  EXPECT_EQ(All(console), DlAnswer(image));
+  EXPECT_EQ(console.TakeImage(), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SizedDownload,
+                         testing::Values(TSizedRow{"whole", 5000, 0, 300ms},
+                                         TSizedRow{"stalled", 2000, 3000, 300ms},
+                                         TSizedRow{"short", 2000, 0, 3000ms},
+                                         TSizedRow{"stalledShort", 1000, 1000, 3000ms},
+                                         TSizedRow{"overlong", 4000, 1010, 300ms}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(BoxConsole, TakeOutputHandsOutInOrderAndInPieces) {
   TBoxConsole console(Settings());
   console.Receive("help\r", kStart);

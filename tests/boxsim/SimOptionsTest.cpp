@@ -20,6 +20,7 @@ TEST(SimOptions, DefaultsWithoutArguments) {
   EXPECT_EQ(o.idle, 300ms);
   EXPECT_EQ(o.bannerDelay, 100ms);
   EXPECT_EQ(o.downloadWait, 3000ms);
+  EXPECT_EQ(o.imageSize, std::nullopt);
   EXPECT_FALSE(o.bannerNow || o.noise || o.sink || o.help);
   EXPECT_FALSE(o.hangupAfter.has_value());
   EXPECT_FALSE(o.stopReadingAfter.has_value());
@@ -74,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         TOptionRow{{"--idle-ms", "50"}, [](const TSimOptions& o) { return o.idle == 50ms; }},
         TOptionRow{{"--dl-wait-ms", "10"},
                    [](const TSimOptions& o) { return o.downloadWait == 10ms; }},
+        TOptionRow{{"--image-size", "131072"},
+                   [](const TSimOptions& o) { return o.imageSize == 131072u; }},
         TOptionRow{{"--image-out", "i.bin"},
                    [](const TSimOptions& o) { return o.imageOut == "i.bin"; }},
         TOptionRow{{"--log", "l.txt"}, [](const TSimOptions& o) { return o.log == "l.txt"; }},

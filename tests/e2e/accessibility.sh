@@ -194,7 +194,7 @@ unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DBUS_SESSION_BUS_ADDRESS AT_S
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 reader --help >/dev/null 2>&1
 (($? == 64)) || e2e_die "the reader does not run: /usr/bin/python3 with pyatspi (bash scripts/setup installs python3-pyatspi)"
-e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log"
+e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-size "$IMAGE_SIZE" --dl-wait-ms "$E2E_SHORT_IMAGE_MS"
 e2e_bind_port ttyS0 "$E2E_PTY"
 e2e_start_display
 start_session_bus

@@ -537,9 +537,16 @@ e2e_step_command() {
 }
 
 # e2e_step_download IMAGE: "dl", picks IMAGE, waits until the box has all
-# of its bytes and its answer is in the receive log. Sets E2E_DL_AT to the
-# log line of the command's first byte; the image follows the command's
+# of its bytes and its answer is in the receive log. The box ends an image
+# when the line has been idle for 300 ms, and a busy machine can stall the
+# sender that long: a script that downloads whole images starts the
+# simulator with "--image-size SIZE --dl-wait-ms $E2E_SHORT_IMAGE_MS", so
+# that before SIZE bytes only a gap of E2E_SHORT_IMAGE_MS ends the image (a
+# short image still ends, and its answer names its size; bytes after SIZE
+# still join it, so an overlong or mixed image shows too). Sets E2E_DL_AT to
+# the log line of the command's first byte; the image follows the command's
 # 10 bytes ("dl 800000" and CR).
+E2E_SHORT_IMAGE_MS=10000
 e2e_step_download() {
   local from size
   from=$(e2e_log_lines)

@@ -60,7 +60,10 @@ setup() {
   # (the close discards what is still in flight).
   local priority=()
   if chrt -f 1 true 2>/dev/null; then priority=(chrt -f 1); fi
-  e2e_start_boxsim "${priority[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out"
+  # The image's size told, so a busy machine that stalls the sender cannot
+  # make the box end the image early (see e2e_step_download).
+  e2e_start_boxsim "${priority[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" \
+    --image-size "$IMAGE_SIZE" --dl-wait-ms "$E2E_SHORT_IMAGE_MS"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
 }
@@ -130,9 +133,16 @@ first_key_presses_beenden() {
 # bar_records_ok: the tooltips the probe saw during the transfer read
 # "N von 131.072 Bytes gesendet\nRate: R Bytes/s\nRestzeit: H:MM:SS",
 # with N rising, the bar's text the matching percentage, R the bytes sent
-# over the time since the first tooltip (the transfer's start, within 3 %),
-# the time left what is still to send at R (within 1 s); at most 5
-# changes in any whole second; the last record says "fertig". (A pty takes some
+# over the time since one start for all (each record's time less N / R
+# names the start its rate was taken from: none earlier than the first
+# record's by more than 3 % of the time since then plus 20 ms; that first
+# start no later than the first tooltip and at most 5 s earlier), R never
+# above the line's 11520 Bytes/s, the time left what is still to send at R
+# (within 1 s); at most 5 changes in any whole second; the last record says
+# "fertig". (A record's time is when the window showed it, on a busy
+# machine later than when the engine counted its bytes: lateness only moves
+# a record's start later, so only an earlier one is a fault - a rate below
+# what was sent.) (A pty takes some
 # 60 KiB at once where a UART queue takes 128 bytes, and then lets the
 # program write only in bursts about a second apart, so neither the rate
 # nor how often the tooltip changes is compared with the line's.)
@@ -151,16 +161,23 @@ bar_records_ok() {
       }
       split(part[1], words, " "); split(part[2], rateWords, " ")
       sent = num(words[1]); rate = num(rateWords[2]); left = substr(part[3], 11)
-      if (running++ == 0) start = $1
+      if (running++ == 0) first = $1
       if (words[3] != totalText) bad = bad "\n total is " words[3]
       if (sent < prev) bad = bad "\n bytes went back: " $3
       prev = sent
       if ($2 != int(sent * 100 / total) " %") bad = bad "\n bar text " $2 " for " sent " bytes"
-      if ($1 - start >= 500 && sent > 0) {
-        rated++
-        expected = sent * 1000 / ($1 - start)
-        if (off(rate, expected) > expected * 0.03 + 2) bad = bad "\n rate " rate " for " sent " bytes in " ($1 - start) " ms"
-        if (left == "unbekannt" || off(secs(left), (total - sent) / rate) > 1) bad = bad "\n time left " left " for " sent " bytes at " rate
+      if (rate > 11520) bad = bad "\n rate " rate " above the line rate"
+      if (sent > 0 && rate > 0) {
+        from = $1 - sent * 1000 / rate
+        if (!haveStart) {
+          haveStart = 1; start = from
+          if (start > first + 20 || start < first - 5000) bad = bad "\n start " start " ms for a first tooltip at " first
+        }
+        if ($1 - start >= 500) {
+          rated++
+          if (start - from > ($1 - start) * 0.03 + 20) bad = bad "\n rate " rate " for " sent " bytes at " $1 " ms: from " from ", not " start
+          if (left == "unbekannt" || off(secs(left), (total - sent) / rate) > 1) bad = bad "\n time left " left " for " sent " bytes at " rate
+        }
       }
     }
     END {

@@ -256,7 +256,7 @@ scenario_session() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   head -c "$SMALL_SIZE" /dev/urandom >"$E2E_WORK/small.bin"
   head -c "$BIG_SIZE" /dev/urandom >"$E2E_WORK/big.bin"
-  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log"
+  e2e_start_boxsim "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-size "$SMALL_SIZE" --dl-wait-ms "$E2E_SHORT_IMAGE_MS"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_start_display
   start_program "${GERMAN[@]}"

@@ -190,9 +190,13 @@ file_rewritten_and_truncated() {
   cp "$E2E_WORK/other.bin" "$E2E_WORK/image.bin" # rewritten in place, as cp does
   e2e_wait_for 30 "4000 image bytes at the box" e2e_log_reached $((DL_FROM + 4000))
   truncate -s 1000 "$E2E_WORK/image.bin"
-  e2e_wait_for 60 "the box to store the image" test -s "$E2E_WORK/image.out"
-  check "the box stored exactly the file as it was when the transfer started" \
-    cmp "$E2E_WORK/original.bin" "$E2E_WORK/image.out"
+  # Judged by what crossed the line, not by the image the box stored: the
+  # box ends an image on a 300 ms gap, which a busy machine can make.
+  e2e_wait_for 60 "the box to receive $size image bytes" received_image_above $((size - 1))
+  e2e_wait_for 30 "the box to store the image" test -s "$E2E_WORK/image.out"
+  sleep 1
+  check "the box received exactly the file as it was when the transfer started" \
+    received_image_is "$E2E_WORK/original.bin"
   check "no error box for a file changed after it was read" no_error_box
 }
 
@@ -545,7 +549,7 @@ scenario_paste() {
   local size=60000 left top width height
   [[ -x "${E2E_MUTE_OWNER:-}" ]] || e2e_die "E2E_MUTE_OWNER is not set to the mute clipboard owner"
   bar_setup
-  setup
+  setup --image-size "$size" --dl-wait-ms "$E2E_SHORT_IMAGE_MS" # the stored image is judged
   e2e_spawn owner "$E2E_MUTE_OWNER" >"$E2E_WORK/owner.out"
   e2e_wait_for 10 "the mute owner to own the clipboard" grep -q '^OWNER$' "$E2E_WORK/owner.out"
   e2e_step_open

@@ -47,7 +47,8 @@ setup() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   head -c "$IMAGE_SIZE" /dev/urandom >"$E2E_WORK/image.bin"
   IMAGE_CRC=$(e2e_crc32 "$E2E_WORK/image.bin")
-  e2e_start_boxsim "${MEASURING[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" --dsid "$DSID"
+  e2e_start_boxsim "${MEASURING[@]}" "$BOXSIM" --log "$E2E_WORK/boxsim.log" --image-out "$E2E_WORK/image.out" --dsid "$DSID" \
+    --image-size "$IMAGE_SIZE" --dl-wait-ms "$E2E_SHORT_IMAGE_MS"
   e2e_bind_port ttyS0 "$E2E_PTY"
   e2e_say "pacing checks allow $((READ_JITTER_US / 1000)) ms for the simulator's reads${MEASURING[*]:+ (it runs at real-time priority)} and $((LATE_US / 1000)) ms of late delivery"
   e2e_start_display
@@ -196,7 +197,8 @@ close_during_transfer() {
   check "\"schließen\" closed the port" port_closed
   xdotool windowfocus --sync "$E2E_DIALOG" key Return
   e2e_wait_for 10 "the error box to close on Return" e2e_no_other_window
-  e2e_wait_for 10 "the box to store the partial image" test -s "$E2E_WORK/image.out"
+  # A short image ends only after a gap of E2E_SHORT_IMAGE_MS.
+  e2e_wait_for $((E2E_SHORT_IMAGE_MS / 1000 + 10)) "the box to store the partial image" test -s "$E2E_WORK/image.out"
   check "the box got a first part of the image (the transfer stopped)" partial_image_ok
 }
 

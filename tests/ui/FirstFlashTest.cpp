@@ -311,6 +311,9 @@ TEST_F(FirstFlashTransferTest, EveryRefusalTellsWhyAtTheRefusedControl) {
       {"Button1", Refused()}, {"Button2", Refused()},      {"Button3", Refused()},
       {"Button4", Refused()}, {"ComComboBox2", Refused()}, {"ComTerminal1", Refused()}};
   EXPECT_EQ(seen, expected);
+  // All of it, however long a busy machine takes to read it; then a while
+  // more in which nothing may follow.
+  recorder.WaitFor(10 + image.size(), 10s);
   recorder.WaitFor(10 + image.size() + 1, 200ms);
   EXPECT_EQ(recorder.Bytes(), "dl 800000\r" + image) << "the refused actions sent nothing";
   EXPECT_EQ(form.Button1->geometry(), QRect(16, 432, 75, 25)) << "nothing moved";

@@ -60,7 +60,7 @@ std::string BannerText(std::string_view dsid) {
 TBoxConsole::TBoxConsole(TConsoleSettings settings)
     : settings_(std::move(settings)),
       rate_(settings_.rate),
-      receiver_(settings_.idle, settings_.downloadWait),
+      receiver_(settings_.idle, settings_.downloadWait, settings_.imageSize),
       probe_(settings_.answerWait) {}
 
 void TBoxConsole::QueueBanner() { output_ += BannerText(settings_.dsid); }

@@ -52,6 +52,7 @@ struct TConsoleSettings {
   std::chrono::milliseconds downloadWait{3000};  // no first image byte: give up
   std::chrono::milliseconds answerWait{3000};    // "tty": the terminal's answers
   std::string dsid{kDefaultDsid};
+  std::optional<std::size_t> imageSize;  // known image size (see TImageReceiver)
 };
 
 class TBoxConsole {

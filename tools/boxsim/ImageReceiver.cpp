@@ -21,7 +21,9 @@ void TImageReceiver::Feed(std::string_view bytes, SimClock::time_point now) {
 }
 
 SimClock::time_point TImageReceiver::Deadline() const {
-  return image_.empty() ? startedAt_ + startWait_ : lastByteAt_ + idle_;
+  if (image_.empty()) return startedAt_ + startWait_;
+  const bool incomplete = expectedSize_ && image_.size() < *expectedSize_;
+  return lastByteAt_ + (incomplete ? startWait_ : idle_);
 }
 
 std::string TImageReceiver::Finish() {

@@ -1,7 +1,10 @@
 // TImageReceiver: the box's side of "dl": it takes every byte that arrives
 // as image data, unframed, until the line has been idle for a set time after
 // the first byte (or, when no byte comes at all, for a longer start wait).
-// It keeps the bytes and their running CRC-32.
+// When the image's size is known beforehand, a gap before that many bytes
+// have arrived ends it only once it lasts the start wait: a late sender
+// does not cut the image, a short one still ends. It keeps the bytes and
+// their running CRC-32.
 #pragma once
 
 #include <chrono>
@@ -16,8 +19,9 @@ namespace vorlix::boxsim {
 
 class TImageReceiver {
  public:
-  TImageReceiver(std::chrono::milliseconds idle, std::chrono::milliseconds startWait)
-      : idle_(idle), startWait_(startWait) {}
+  TImageReceiver(std::chrono::milliseconds idle, std::chrono::milliseconds startWait,
+                 std::optional<std::size_t> expectedSize = std::nullopt)
+      : idle_(idle), startWait_(startWait), expectedSize_(expectedSize) {}
 
   // Begins a new image (dropping any unfinished one); the start wait runs from `now`.
   void Start(SimClock::time_point now);
@@ -35,6 +39,7 @@ class TImageReceiver {
  private:
   std::chrono::milliseconds idle_;
   std::chrono::milliseconds startWait_;
+  std::optional<std::size_t> expectedSize_;
   bool active_ = false;
   SimClock::time_point startedAt_{};
   SimClock::time_point lastByteAt_{};

@@ -17,6 +17,8 @@ const std::string_view kUsage =
     "  --idle-ms N         idle time that ends a download or the sink (300)\n"
     "  --dl-wait-ms N      how long dl waits for the first image byte (3000)\n"
     "  --answer-wait-ms N  how long tty waits for the terminal's answers (3000)\n"
+    "  --image-size N      images have N bytes: before N arrived, only a gap of\n"
+    "                      --dl-wait-ms ends one (a late sender does not cut it)\n"
     "  --image-out FILE    write each downloaded image to FILE\n"
     "  --log FILE          log every received byte: <us> <rate> <hex>[ g]\n"
     "  --received-out FILE append every received byte, raw, to FILE as it arrives\n"
@@ -76,6 +78,10 @@ const std::map<std::string, Setter, std::less<>>& ValueOptions() {
       {"--query-burst",
        [](TSimOptions& o, const std::string& v) {
          o.queryBurst = Number("--query-burst", v, UINT64_MAX);
+       }},
+      {"--image-size",
+       [](TSimOptions& o, const std::string& v) {
+         o.imageSize = static_cast<std::size_t>(Number("--image-size", v, UINT32_MAX));
        }},
       {"--image-out", [](TSimOptions& o, const std::string& v) { o.imageOut = v; }},
       {"--log", [](TSimOptions& o, const std::string& v) { o.log = v; }},

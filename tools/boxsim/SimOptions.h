@@ -23,6 +23,7 @@ struct TSimOptions {
   std::chrono::milliseconds idle{300};            // --idle-ms N
   std::chrono::milliseconds downloadWait{3000};   // --dl-wait-ms N
   std::chrono::milliseconds answerWait{3000};     // --answer-wait-ms N
+  std::optional<std::size_t> imageSize;           // --image-size N
   std::string imageOut;                           // --image-out FILE
   std::string log;                                // --log FILE
   std::optional<std::uint64_t> hangupAfter;       // --hangup-after N

@@ -175,7 +175,7 @@ class TBoxLoop {
  private:
   static TSessionSettings Settings(const TSimOptions& o) {
     TSessionSettings settings;
-    settings.console = {o.rate, o.idle, o.downloadWait, o.answerWait, o.dsid};
+    settings.console = {o.rate, o.idle, o.downloadWait, o.answerWait, o.dsid, o.imageSize};
     settings.hangupAfter = o.hangupAfter;
     settings.stopReadingAfter = o.stopReadingAfter;
     settings.noise = o.noise;
