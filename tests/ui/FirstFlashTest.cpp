@@ -256,18 +256,9 @@ TEST(OpenDialog, TheNextDialogStartsWhereTheLastWasLeft) {
 
 // ---- during and after a transfer
 
-class FirstFlashTransferTest : public test::ManualLineFormTest {
+class FirstFlashTransferTest : public test::ImageFormTest {
  protected:
-  FirstFlashTransferTest() {
-    std::mt19937 random(7);
-    image.resize(kImageSize);
-    for (auto& b : image) b = static_cast<char>(random());
-    std::ofstream(fileName, std::ios::binary) << image;
-    chosen = QString::fromStdString(fileName);
-    form.OpenDialog->Answer = [this] { return std::optional<QString>(chosen); };
-    form.ComPort->SetBaudRate(TBaudRate::br256000);  // the image takes about half a second
-  }
-  ~FirstFlashTransferTest() override { std::remove(fileName.c_str()); }
+  FirstFlashTransferTest() : ImageFormTest(7, "vorlix_first_flash") {}
 
   // "dl" and the transfer to its end (the line stepped by the test), the
   // window having taken the news.
@@ -276,11 +267,6 @@ class FirstFlashTransferTest : public test::ManualLineFormTest {
     FinishLine();
     ASSERT_FALSE(form.Transferring());
   }
-
-  static constexpr std::int64_t kImageSize = 16'000;
-  std::string image;
-  std::string fileName = ::testing::TempDir() + "vorlix_first_flash_" + std::to_string(getpid());
-  QString chosen;
 };
 
 TEST_F(FirstFlashTransferTest, EveryRefusalTellsWhyAtTheRefusedControl) {

@@ -73,23 +73,9 @@ TEST_F(FormTest, NothingGoesOutWhileThePortIsClosed) {
   EXPECT_TRUE(NoNote(form));
 }
 
-class AnswersOnAManualLineTest : public ManualLineFormTest {
+class AnswersOnAManualLineTest : public test::ImageFormTest {
  protected:
-  AnswersOnAManualLineTest() {
-    std::mt19937 random(27);
-    image.resize(kImageSize);
-    for (auto& b : image) b = static_cast<char>(random());
-    std::ofstream(fileName, std::ios::binary) << image;
-    form.OpenDialog->Answer = [this] {
-      return std::optional<QString>(QString::fromStdString(fileName));
-    };
-    form.ComPort->SetBaudRate(TBaudRate::br256000);
-  }
-  ~AnswersOnAManualLineTest() override { std::remove(fileName.c_str()); }
-
-  static constexpr std::int64_t kImageSize = 16'000;
-  std::string image;
-  std::string fileName = ::testing::TempDir() + "vorlix_ui_answers_" + std::to_string(getpid());
+  AnswersOnAManualLineTest() : ImageFormTest(27, "vorlix_ui_answers") {}
 };
 
 // The box asks while the image streams (a quarter in): the window answers

@@ -1,9 +1,11 @@
 // A main window as the program builds it, with the error box recorded
 // instead of shown and its port moved to a pseudo-terminal playing the box.
-// ManualLineFormTest runs its transfer engine on a clock the test steps.
+// ManualLineFormTest runs its transfer engine on a clock the test steps;
+// ImageFormTest adds an image file for "dl" to choose.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,8 +14,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "ManualLineClock.h"
@@ -21,6 +28,7 @@
 #include "serial/ComBackend.h"
 #include "serial/TComPort.h"
 #include "tests/support/PtyPair.h"
+#include "ui/TOpenDialog.h"
 #include "ui/TProgressBar.h"
 #include "ui/frmcomportbox.h"
 
@@ -137,6 +145,31 @@ class ManualLineFormTest : protected TManualLineHolder, public FormTest {
     RunLineUntil([] { return false; });
     QCoreApplication::processEvents();
   }
+};
+
+// A ManualLineFormTest whose file dialog chooses `chosen` (a test may
+// change it), at first an image of `size` random bytes from `seed` in a
+// file of its own, and whose port runs at 256000 baud (the image takes a
+// fraction of a second of line).
+class ImageFormTest : public ManualLineFormTest {
+ protected:
+  static constexpr std::int64_t kImageSize = 16'000;
+
+  ImageFormTest(unsigned seed, const std::string& name, std::int64_t size = kImageSize)
+      : fileName(::testing::TempDir() + name + "_" + std::to_string(getpid())),
+        chosen(QString::fromStdString(fileName)) {
+    std::mt19937 random(seed);
+    image.resize(static_cast<std::size_t>(size));
+    for (auto& b : image) b = static_cast<char>(random());
+    std::ofstream(fileName, std::ios::binary) << image;
+    form.OpenDialog->Answer = [this] { return std::optional<QString>(chosen); };
+    form.ComPort->SetBaudRate(TBaudRate::br256000);
+  }
+  ~ImageFormTest() override { std::remove(fileName.c_str()); }
+
+  std::string image;
+  std::string fileName;
+  QString chosen;
 };
 
 }  // namespace vorlix::test

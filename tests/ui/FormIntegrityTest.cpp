@@ -28,23 +28,9 @@ using namespace std::chrono_literals;
 using test::ManualLineFormTest;
 using test::TManualLineClock;
 
-class IntegrityTest : public ManualLineFormTest {
+class IntegrityTest : public test::ImageFormTest {
  protected:
-  IntegrityTest() {
-    std::mt19937 random(12);
-    image.resize(kImageSize);
-    for (auto& b : image) b = static_cast<char>(random());
-    std::ofstream(fileName, std::ios::binary) << image;
-    form.OpenDialog->Answer = [this] {
-      return std::optional<QString>(QString::fromStdString(fileName));
-    };
-    form.ComPort->SetBaudRate(TBaudRate::br256000);
-  }
-  ~IntegrityTest() override { std::remove(fileName.c_str()); }
-
-  static constexpr std::int64_t kImageSize = 16'000;
-  std::string image;
-  std::string fileName = ::testing::TempDir() + "vorlix_ui_integrity_" + std::to_string(getpid());
+  IntegrityTest() : ImageFormTest(12, "vorlix_ui_integrity") {}
 };
 
 TEST_F(IntegrityTest, SchliessenThenOeffnenInOnePassEndsTheTransfer) {

@@ -41,19 +41,9 @@ using namespace std::chrono_literals;
 using test::ManualLineFormTest;
 using test::TManualLineClock;
 
-class TransferTest : public ManualLineFormTest {
+class TransferTest : public test::ImageFormTest {
  protected:
-  TransferTest() {
-    std::mt19937 random(11);
-    image.resize(kImageSize);
-    for (auto& b : image) b = static_cast<char>(random());
-    std::ofstream(fileName, std::ios::binary) << image;
-    form.OpenDialog->Answer = [this] {
-      return std::optional<QString>(QString::fromStdString(fileName));
-    };
-    form.ComPort->SetBaudRate(TBaudRate::br256000);
-  }
-  ~TransferTest() override { std::remove(fileName.c_str()); }
+  TransferTest() : ImageFormTest(11, "vorlix_ui_image") {}
 
   // Steps the line until the bar has passed a quarter of the image.
   bool RunToQuarter() { return RunLineUntilBarReaches(kImageSize / 4); }
@@ -64,10 +54,6 @@ class TransferTest : public ManualLineFormTest {
     close(fd);
     return free;
   }
-
-  static constexpr std::int64_t kImageSize = 16'000;
-  std::string image;
-  std::string fileName = ::testing::TempDir() + "vorlix_ui_image_" + std::to_string(getpid());
 };
 
 TEST_F(TransferTest, TheImageFollowsTheCommandByteForByteAndTheBarEndsFull) {

@@ -94,22 +94,9 @@ TEST(TransferProgress, ReportedFiguresMoveTheBarAndItsTexts) {
   EXPECT_EQ(bar.Caption(), "gestoppt nach 5 Bytes");
 }
 
-class TransferProgressFormTest : public test::ManualLineFormTest {
+class TransferProgressFormTest : public test::ImageFormTest {
  protected:
-  TransferProgressFormTest() {
-    std::mt19937 random(5);
-    image.resize(20'000);
-    for (auto& b : image) b = static_cast<char>(random());
-    std::ofstream(fileName, std::ios::binary) << image;
-    form.OpenDialog->Answer = [this] {
-      return std::optional<QString>(QString::fromStdString(fileName));
-    };
-    form.ComPort->SetBaudRate(TBaudRate::br256000);
-  }
-  ~TransferProgressFormTest() override { std::remove(fileName.c_str()); }
-
-  std::string image;
-  std::string fileName = ::testing::TempDir() + "vorlix_progress_" + std::to_string(getpid());
+  TransferProgressFormTest() : ImageFormTest(5, "vorlix_progress", 20'000) {}
 };
 
 TEST_F(TransferProgressFormTest, ACompleteTransferEndsWithFertigAndPastingIsRefusedMeanwhile) {
