@@ -135,6 +135,28 @@ TEST_P(RateSwitch, SwitchesOnceTheAnswerIsOutThenWaitsForEnter) {
   EXPECT_EQ(console.Mode(), TConsoleMode::Command);
 }
 
+// A box held up past its switch makes the switch before it reads the Enter
+// that waited meanwhile; before the switch is due, or while its answer is
+// still leaving, it stays at the old rate; other timers are left to Tick.
+TEST(BoxConsole, AHeldUpBoxSwitchesBeforeItReadsWhatWaited) {
+  TBoxConsole console(Settings());
+  console.Receive("baud 115200\r", kStart);
+  All(console);
+  console.SwitchRateIfDue(kStart + kRateSwitchDelay - 1ms, true);
+  console.SwitchRateIfDue(kStart + kRateSwitchDelay + 5ms, false);
+  EXPECT_EQ(console.Rate(), 9600);
+  console.SwitchRateIfDue(kStart + 180ms, true);
+  EXPECT_EQ(console.Rate(), 115200);
+  console.Receive("\r", kStart + 180ms);
+  EXPECT_EQ(All(console), kP);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Command);
+
+  console.Receive("dl 800000\r", kStart + 200ms);
+  All(console);
+  console.SwitchRateIfDue(kStart + 10s, true);
+  EXPECT_EQ(console.Mode(), TConsoleMode::Download);
+}
+
 INSTANTIATE_TEST_SUITE_P(Supported, RateSwitch, testing::Values(9600, 19200, 38400, 57600, 115200),
                          [](const auto& info) { return std::to_string(info.param); });
 

@@ -186,10 +186,16 @@ void TBoxConsole::ReportTty() {
   Prompt();
 }
 
-void TBoxConsole::Tick(SimClock::time_point now, bool outputDrained) {
+void TBoxConsole::SwitchRateIfDue(SimClock::time_point now, bool outputDrained) {
   if (mode_ == TConsoleMode::SwitchingRate && now >= switchAt_ && outputDrained) {
     rate_ = pendingRate_;
     mode_ = TConsoleMode::AwaitEnter;
+  }
+}
+
+void TBoxConsole::Tick(SimClock::time_point now, bool outputDrained) {
+  if (mode_ == TConsoleMode::SwitchingRate) {
+    SwitchRateIfDue(now, outputDrained);
   } else if (mode_ == TConsoleMode::Download && now >= receiver_.Deadline()) {
     lastImage_.emplace(receiver_.Size(), receiver_.Crc());
     finishedImage_ = receiver_.Finish();

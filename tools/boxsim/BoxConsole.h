@@ -66,6 +66,10 @@ class TBoxConsole {
   // waits for its answer to leave), the end of a download and the end of
   // the wait for a terminal's answers.
   void Tick(SimClock::time_point now, bool outputDrained);
+  // The rate switch alone, when due (as in Tick). A runner that was held
+  // up calls it before it reads what waited meanwhile: those bytes came
+  // after the switch a box on time would have made.
+  void SwitchRateIfDue(SimClock::time_point now, bool outputDrained);
   // The earliest instant at which Tick has something to do.
   std::optional<SimClock::time_point> NextDeadline() const;
 

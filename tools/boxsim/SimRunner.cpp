@@ -187,6 +187,7 @@ class TBoxLoop {
   }
 
   void Pass(SimClock::time_point now) {
+    session_.Console().SwitchRateIfDue(now, OutputDrained());
     const int boxRate = session_.Console().Rate();
     pcRate_ = line_.SlaveRate(boxRate);
     inbound_.SetRate(pcRate_, now);
@@ -194,13 +195,16 @@ class TBoxLoop {
     probe_ = line_.Probe();
     WatchOpen(now);
     Receive(now);
-    session_.Console().Tick(now, !session_.Console().HasOutput() && pending_.empty());
+    session_.Console().Tick(now, OutputDrained());
     if (auto image = session_.Console().TakeImage(); image && !options_.imageOut.empty()) {
       WriteImage(options_.imageOut, *image);
     }
     Transmit(now);
     PlanWait(now);
   }
+
+  // The box's answers have all left (its UART is idle).
+  bool OutputDrained() const { return !session_.Console().HasOutput() && pending_.empty(); }
 
   // The banner goes out once the PC has opened the slave (after the delay),
   // the query burst after the banner.
@@ -222,10 +226,20 @@ class TBoxLoop {
     const std::size_t count = probe_.readable ? line_.Read(buffer_.data(), budget) : 0;
     if (count > 0) {
       inbound_.Consume(count, now);
-      session_.Receive(std::string_view(buffer_.data(), count), pcRate_, now);
+      session_.Receive(std::string_view(buffer_.data(), count), RateOfRead(), now);
       KeepReceived(receivedFile_.get(), std::string_view(buffer_.data(), count));
     }
     if (count < budget) inbound_.MarkIdle();
+  }
+
+  // The PC's rate for the bytes just read: the PC may have changed its rate
+  // (and written at the new one) between the pass's look at its rate and
+  // the read, so bytes are taken at the box's rate when the PC was there
+  // just before or just after the read; garbled only when it was not.
+  int RateOfRead() const {
+    const int boxRate = session_.Console().Rate();
+    if (pcRate_ == boxRate) return pcRate_;
+    return line_.SlaveRate(pcRate_) == boxRate ? boxRate : pcRate_;
   }
 
   void Transmit(SimClock::time_point now) {
